@@ -45,6 +45,7 @@ void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site) 
     platform.WriteStandardOutput("\r\n");
   }
   platform.Exit(255);
+  std::abort();  // Exit never returns; the compiler cannot see that through a virtual call.
 }
 
 void InstallFatalPlatform(Platform* platform) { g_platform = platform; }

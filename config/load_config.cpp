@@ -1,0 +1,68 @@
+// LoadConfig: key scan or record-number path over "NODEDUES.CFG".
+#include "config/load_config.h"
+
+#include <cmath>
+
+#include "platform/file_rules.h"
+#include "platform/little_endian.h"
+
+namespace ndr {
+namespace {
+
+constexpr CallSite kSiteOpen{kConfigSegment, 0x0010};
+constexpr CallSite kSiteLength{kConfigSegment, 0x0020};
+constexpr CallSite kSiteReadByNumber{kConfigSegment, 0x0030};
+constexpr CallSite kSiteReadByKey{kConfigSegment, 0x0040};
+constexpr CallSite kSiteClose{kConfigSegment, 0x0050};
+
+constexpr float kTrue = -1.0F;
+constexpr float kFalse = 0.0F;
+constexpr auto kRecordBytes = static_cast<std::int64_t>(kConfigRecordSizeBytes);
+
+// Whole numbers in 16-bit range arrive here; rounding to even is how reals become integers.
+std::int64_t ToWhole(float value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+void RaiseZeroToOne(ConfigRecord& record, std::size_t offset) {
+  if (LoadInt16(record, offset) == 0) StoreInt16(record, offset, 1);
+}
+
+}  // namespace
+
+float LoadConfig(RunState& state, float zone, float net) {
+  Platform& platform = state.platform;
+  const FileHandle file = OpenByOpenRule(platform, state.data_dir + "NODEDUES.CFG", kSiteOpen);
+  const std::int64_t length_bytes = LengthOf(platform, file, kSiteLength);
+  // The record count is a real: a length that is no multiple of the record size has none whole.
+  const double record_count = static_cast<double>(length_bytes) / kRecordBytes;
+
+  bool found = false;
+  if (zone == 0 && net != 0) {
+    if (net <= record_count) {
+      ReadRecord(platform, file, ToWhole(net), state.config_record, kSiteReadByNumber);
+      found = true;
+    }
+  } else {
+    for (std::int64_t n = 1;; ++n) {
+      ReadRecord(platform, file, n, state.config_record, kSiteReadByKey);
+      if (KeyZone(state.config_record) == zone && KeyNet(state.config_record) == net) {
+        found = true;
+        break;
+      }
+      // Ends at the last whole record, or after the first record wholly past the end of a file
+      // whose length is no multiple of the record size (that record reads as zeros).
+      if (n == record_count || (n - 1) * kRecordBytes >= length_bytes) break;
+    }
+  }
+  CloseFile(platform, file, kSiteClose);
+
+  if (found) {
+    RaiseZeroToOne(state.config_record, kNeverZeroFirstOffset);
+    RaiseZeroToOne(state.config_record, kNeverZeroSecondOffset);
+    return kTrue;
+  }
+  PrepareDefaultConfig(state.config_record, static_cast<std::int16_t>(ToWhole(zone)),
+                       static_cast<std::int16_t>(ToWhole(net)));
+  return kFalse;
+}
+
+}  // namespace ndr

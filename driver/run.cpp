@@ -1,0 +1,38 @@
+// Network selection and the run.
+#include "driver/run.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "driver/startup.h"
+#include "platform/fatal.h"
+#include "reports/mailing_list.h"
+#include "text/address.h"
+
+namespace ndr {
+
+void SelectNetwork(RunState& state) {
+  state.command_text = FormCommandText(state.platform.CommandTail());
+  if (state.command_text.empty()) return;
+  float zone = 0;
+  float net = 0;
+  float node = 0;
+  float point = 0;
+  ParseAddress(state.command_text, state.current_zone, state.current_net, zone, net, node, point);
+  state.current_zone = zone;
+  state.current_net = net;
+}
+
+void RunProgram(Platform& platform) {
+  InstallFatalPlatform(&platform);
+  // The record buffers are large; they live on the heap for the whole run.
+  const auto state = std::make_unique<RunState>(platform);
+  StartUp(*state);
+  SelectNetwork(*state);
+  MailingListReport(*state);
+  platform.CloseAll();
+  platform.Exit(0);
+  std::abort();  // Exit never returns; the compiler cannot see that through a virtual call.
+}
+
+}  // namespace ndr

@@ -1,0 +1,36 @@
+// Start-up and the command text.
+#include "driver/startup.h"
+
+#include "config/load_config.h"
+
+namespace ndr {
+
+std::string AddTrailingBackslash(std::string_view path) {
+  std::string result(path);
+  if (result.empty() || result.back() != '\\') result += '\\';
+  return result;
+}
+
+void StartUp(RunState& state) {
+  state.data_dir = state.platform.Environment("NODEDUES").value_or(std::string());
+  if (!state.data_dir.empty()) state.data_dir = AddTrailingBackslash(state.data_dir);
+
+  LoadConfig(state, 0, 0);
+  state.current_zone = HomeZone(state.config_record);
+  state.current_net = HomeNet(state.config_record);
+  LoadConfig(state, state.current_zone, state.current_net);
+}
+
+std::string FormCommandText(std::string_view command_tail) {
+  const auto end = command_tail.find_first_of(std::string_view("\r\0", 2));
+  if (end != std::string_view::npos) command_tail = command_tail.substr(0, end);
+  const auto first = command_tail.find_first_not_of(' ');
+  std::string text(first == std::string_view::npos ? std::string_view()
+                                                   : command_tail.substr(first));
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace ndr

@@ -1,0 +1,108 @@
+// NodeExists: a node through its fixed index entry, a point by a scan of the point area.
+#include "nodes/node_exists.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "nodes/net_files.h"
+#include "platform/file_rules.h"
+#include "platform/little_endian.h"
+
+namespace ndr {
+namespace {
+
+constexpr CallSite kSiteOpenIndex{kNodesSegment, 0x0110};
+constexpr CallSite kSiteIndexLength{kNodesSegment, 0x0118};
+constexpr CallSite kSiteFillIndex{kNodesSegment, 0x0120};
+constexpr CallSite kSiteReadNodeEntry{kNodesSegment, 0x0128};
+constexpr CallSite kSiteCloseIndex{kNodesSegment, 0x0130};
+constexpr CallSite kSiteOpenNodes{kNodesSegment, 0x0138};
+constexpr CallSite kSiteReadNode{kNodesSegment, 0x0140};
+constexpr CallSite kSiteCloseNodes{kNodesSegment, 0x0148};
+constexpr CallSite kSiteReadPointEntry{kNodesSegment, 0x0150};
+constexpr CallSite kSiteReadPoint{kNodesSegment, 0x0158};
+
+constexpr float kTrue = -1.0F;
+constexpr float kFalse = 0.0F;
+
+// The scan counts entry numbers in 16 bits: entry 32767 is the last it can reach.
+constexpr std::int64_t kMaxPointEntries = 32767 - kNodeAreaEntries;
+
+std::int16_t ReadEntry(Platform& platform, FileHandle index, std::int64_t entry_number,
+                       CallSite site) {
+  std::array<std::uint8_t, kIndexEntrySizeBytes> entry{};
+  ReadRecord(platform, index, entry_number, entry, site);
+  return LoadInt16(entry, 0);
+}
+
+bool IsLive(const NodeRecord& record) { return LoadInt16(record, kDeletedOffset) != kDeletedMark; }
+
+}  // namespace
+
+float NodeExists(RunState& state) {
+  Platform& platform = state.platform;
+  const NodeRecord& wanted = state.current_node_record;
+  const std::int16_t zone = LoadInt16(wanted, kZoneOffset);
+  const std::int16_t net = LoadInt16(wanted, kNetOffset);
+  const std::int16_t node = LoadInt16(wanted, kNodeOffset);
+  const std::int16_t point = LoadInt16(wanted, kPointOffset);
+  const std::string index_path = IndexFilePath(state.data_dir, zone, net);
+  const std::string node_path = NodeFilePath(state.data_dir, zone, net);
+
+  FileHandle index = OpenByOpenRule(platform, index_path, kSiteOpenIndex);
+  std::int64_t index_bytes = LengthOf(platform, index, kSiteIndexLength);
+  if (index_bytes < kNodeAreaSizeBytes) {
+    // The entries the file held survive; the rest of the node area becomes empty entries.
+    const std::vector<std::uint8_t> zeros(
+        static_cast<std::size_t>(kNodeAreaSizeBytes - index_bytes));
+    WriteBytes(platform, index, index_bytes, zeros, kSiteFillIndex);
+    CloseFile(platform, index, kSiteCloseIndex);
+    index = OpenByOpenRule(platform, index_path, kSiteOpenIndex);
+    index_bytes = LengthOf(platform, index, kSiteIndexLength);
+  }
+
+  float result = kFalse;
+  if (point == 0) {
+    const std::int64_t entry_number = std::int64_t{node} + 1;
+    std::int16_t entry = 0;
+    if (index_bytes >= 2 * entry_number) {
+      entry = ReadEntry(platform, index, entry_number, kSiteReadNodeEntry);
+    }
+    CloseFile(platform, index, kSiteCloseIndex);
+    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteOpenNodes);
+    if (entry != 0) {
+      // The fixed entry names the node's record; its address is not compared.
+      ReadRecord(platform, nodes, entry, state.found_node_record, kSiteReadNode);
+      if (IsLive(state.found_node_record)) result = kTrue;
+    }
+    CloseFile(platform, nodes, kSiteCloseNodes);
+    return result;
+  }
+
+  if (index_bytes > kNodeAreaSizeBytes) {
+    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteOpenNodes);
+    // Half an entry counts to the even neighbour (20003 bytes: 1.5 entries, 2 are read).
+    const auto count = static_cast<std::int64_t>(
+        std::nearbyint(static_cast<double>(index_bytes - kNodeAreaSizeBytes) / 2.0));
+    const std::int64_t last = std::min(count, kMaxPointEntries);
+    const NodeRecord& found = state.found_node_record;
+    for (std::int64_t i = 1; i <= last; ++i) {
+      const std::int16_t entry =
+          ReadEntry(platform, index, kNodeAreaEntries + i, kSiteReadPointEntry);
+      if (entry == 0) continue;
+      ReadRecord(platform, nodes, entry, state.found_node_record, kSiteReadPoint);
+      if (LoadInt16(found, kZoneOffset) == zone && LoadInt16(found, kNetOffset) == net &&
+          LoadInt16(found, kNodeOffset) == node && LoadInt16(found, kPointOffset) == point &&
+          IsLive(found)) {
+        result = kTrue;
+        break;
+      }
+    }
+    CloseFile(platform, nodes, kSiteCloseNodes);
+  }
+  CloseFile(platform, index, kSiteCloseIndex);
+  return result;
+}
+
+}  // namespace ndr

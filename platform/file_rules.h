@@ -1,0 +1,38 @@
+// The module's file rules on top of the platform: the open rule, the read rule with its zero
+// fill, and plain writes. Every failure ends the program through Fatal at the caller's site.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/fatal.h"
+#include "platform/platform.h"
+
+namespace ndr {
+
+// Opens read-write, creating a missing file empty, falling back to read-only.
+FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site);
+
+// Creates the file anew (an existing one is replaced) for writing.
+FileHandle CreateAnew(Platform& platform, std::string_view dos_path, CallSite site);
+
+std::int64_t LengthOf(Platform& platform, FileHandle handle, CallSite site);
+
+// Reads record `record_number` (from 1) of `record.size()` bytes. What lies past the end of the
+// file reads as zero bytes; a record number below 1 is "Bad record number".
+void ReadRecord(Platform& platform, FileHandle handle, std::int64_t record_number,
+                std::span<std::uint8_t> record, CallSite site);
+
+// Reads `part.size()` bytes at `offset_in_record` within record `record_number`, by the same
+// rules: the report needs only a few fields of each 4096-byte record.
+void ReadRecordPart(Platform& platform, FileHandle handle, std::int64_t record_length_bytes,
+                    std::int64_t record_number, std::int64_t offset_in_record,
+                    std::span<std::uint8_t> part, CallSite site);
+
+void WriteBytes(Platform& platform, FileHandle handle, std::int64_t offset_bytes,
+                std::span<const std::uint8_t> bytes, CallSite site);
+
+void CloseFile(Platform& platform, FileHandle handle, CallSite site);
+
+}  // namespace ndr

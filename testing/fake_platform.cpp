@@ -1,0 +1,165 @@
+// Test-only in-memory platform.
+#include "testing/fake_platform.h"
+
+#include <algorithm>
+
+namespace ndr::testing {
+
+FakePlatform::FakePlatform() { directories_.insert(""); }
+
+std::string FakePlatform::Key(std::string_view dos_path) {
+  std::string key(dos_path);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+  }
+  while (key.size() > 1 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+std::string FakePlatform::DirectoryKey(const std::string& key) {
+  const auto slash = key.rfind('\\');
+  return slash == std::string::npos ? std::string() : key.substr(0, slash == 0 ? 1 : slash);
+}
+
+void FakePlatform::AddDirectory(std::string_view dos_path) {
+  std::string key = Key(dos_path);
+  while (!key.empty()) {
+    directories_.insert(key);
+    key = DirectoryKey(key);
+  }
+}
+
+void FakePlatform::AddFile(std::string_view dos_path, std::string bytes) {
+  const std::string key = Key(dos_path);
+  AddDirectory(DirectoryKey(key));
+  files_[key] = std::move(bytes);
+}
+
+void FakePlatform::SetReadOnly(std::string_view dos_path) { read_only_.insert(Key(dos_path)); }
+
+std::optional<std::string> FakePlatform::FileBytes(std::string_view dos_path) const {
+  const auto it = files_.find(Key(dos_path));
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool FakePlatform::HasFile(std::string_view dos_path) const {
+  return files_.contains(Key(dos_path));
+}
+
+void FakePlatform::FailOn(FileOp op, int nth, ErrorCode error, bool from_then_on) {
+  faults_.push_back({op, nth, error, from_then_on});
+}
+
+void FakePlatform::FailOnAnyOp(int nth, ErrorCode error, bool from_then_on) {
+  faults_.push_back({std::nullopt, nth, error, from_then_on});
+}
+
+ErrorCode FakePlatform::Planned(FileOp op) {
+  const int op_count = ++op_counts_[op];
+  const int any_count = ++any_op_count_;
+  for (const Fault& fault : faults_) {
+    const int count = fault.op.has_value() ? (*fault.op == op ? op_count : -1) : any_count;
+    if (count < 0) continue;
+    if (count == fault.nth || (fault.from_then_on && count > fault.nth)) return fault.error;
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
+  const std::string key = Key(dos_path);
+  log.push_back("open " + key);
+  if (ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) return planned;
+  if (!directories_.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
+  if (directories_.contains(key)) return ErrorCode::kPathFileAccessError;
+  const bool writable = !read_only_.contains(key);
+  if (!files_.contains(key)) {
+    if (!writable) return ErrorCode::kPathFileAccessError;
+    files_[key] = std::string();
+  }
+  handle = next_handle_++;
+  open_[handle] = {key, writable};
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakePlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
+  const std::string key = Key(dos_path);
+  log.push_back("create " + key);
+  if (ErrorCode planned = Planned(FileOp::kCreate); planned != ErrorCode::kNone) return planned;
+  if (!directories_.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
+  if (directories_.contains(key) || read_only_.contains(key)) {
+    return ErrorCode::kPathFileAccessError;
+  }
+  files_[key] = std::string();
+  handle = next_handle_++;
+  open_[handle] = {key, true};
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
+  if (ErrorCode planned = Planned(FileOp::kLength); planned != ErrorCode::kNone) return planned;
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return ErrorCode::kDeviceIoError;
+  length_bytes = static_cast<std::int64_t>(files_[it->second.key].size());
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
+                               std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
+  if (ErrorCode planned = Planned(FileOp::kRead); planned != ErrorCode::kNone) return planned;
+  const auto it = open_.find(handle);
+  if (it == open_.end() || offset_bytes < 0) return ErrorCode::kDeviceIoError;
+  const std::string& bytes = files_[it->second.key];
+  got_bytes = 0;
+  if (static_cast<std::uint64_t>(offset_bytes) < bytes.size()) {
+    got_bytes = std::min(buffer.size(), bytes.size() - static_cast<std::size_t>(offset_bytes));
+    std::copy_n(bytes.begin() + offset_bytes, got_bytes, buffer.begin());
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                                std::span<const std::uint8_t> bytes) {
+  if (ErrorCode planned = Planned(FileOp::kWrite); planned != ErrorCode::kNone) return planned;
+  const auto it = open_.find(handle);
+  if (it == open_.end() || offset_bytes < 0) return ErrorCode::kDeviceIoError;
+  if (!it->second.writable) return ErrorCode::kPathFileAccessError;
+  std::string& file = files_[it->second.key];
+  const auto end = static_cast<std::size_t>(offset_bytes) + bytes.size();
+  if (file.size() < end) file.resize(end, '\0');
+  std::copy(bytes.begin(), bytes.end(), file.begin() + offset_bytes);
+  return ErrorCode::kNone;
+}
+
+ErrorCode FakePlatform::Close(FileHandle handle) {
+  const auto it = open_.find(handle);
+  if (it != open_.end()) log.push_back("close " + it->second.key);
+  const ErrorCode planned = Planned(FileOp::kClose);
+  // A failed close still releases the handle, as on the hosts.
+  open_.erase(handle);
+  return planned;
+}
+
+void FakePlatform::CloseAll() {
+  for (const auto& [handle, file] : open_) log.push_back("close " + file.key);
+  open_.clear();
+}
+
+std::optional<std::string> FakePlatform::Environment(std::string_view name) {
+  const auto it = environment.find(std::string(name));
+  if (it == environment.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string FakePlatform::CommandTail() { return command_tail; }
+
+void FakePlatform::WriteStandardOutput(std::string_view bytes) { standard_output += bytes; }
+
+bool FakePlatform::InputAndOutputAreConsole() { return console; }
+
+void FakePlatform::WaitForKeyPress() { ++key_presses_waited; }
+
+void FakePlatform::Exit(int exit_code) { throw ExitCalled{exit_code}; }
+
+}  // namespace ndr::testing

@@ -1,0 +1,91 @@
+// Test-only in-memory platform: files, environment, command tail and standard output kept in
+// memory, with a fault plan that makes the Nth call of an operation fail with a chosen error.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace ndr::testing {
+
+// Thrown by FakePlatform::Exit so a test can see the exit code.
+struct ExitCalled {
+  int exit_code;
+};
+
+enum class FileOp { kOpen, kCreate, kLength, kRead, kWrite, kClose };
+
+class FakePlatform : public Platform {
+ public:
+  FakePlatform();
+
+  // Files are keyed by their DOS path without regard to letter case; the directory part of a
+  // path must have been added (the current directory "" always exists).
+  void AddDirectory(std::string_view dos_path);
+  void AddFile(std::string_view dos_path, std::string bytes);
+  void SetReadOnly(std::string_view dos_path);
+  std::optional<std::string> FileBytes(std::string_view dos_path) const;
+  bool HasFile(std::string_view dos_path) const;
+  std::size_t OpenFileCount() const { return open_.size(); }
+
+  // Makes the `nth` (1-based) call of `op` fail with `error`; with from_then_on every later call
+  // of it fails too.
+  void FailOn(FileOp op, int nth, ErrorCode error, bool from_then_on = false);
+  // Same, counting every file operation of any kind.
+  void FailOnAnyOp(int nth, ErrorCode error, bool from_then_on = false);
+  int file_op_count() const { return any_op_count_; }
+
+  std::map<std::string, std::string> environment;
+  std::string command_tail;
+  bool console = false;
+  std::string standard_output;
+  int key_presses_waited = 0;
+  std::vector<std::string> log;  // one line per file operation, for tests that follow the order
+
+  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
+  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
+  ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                   std::size_t& got_bytes) override;
+  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                    std::span<const std::uint8_t> bytes) override;
+  ErrorCode Close(FileHandle handle) override;
+  void CloseAll() override;
+  std::optional<std::string> Environment(std::string_view name) override;
+  std::string CommandTail() override;
+  void WriteStandardOutput(std::string_view bytes) override;
+  bool InputAndOutputAreConsole() override;
+  void WaitForKeyPress() override;
+  [[noreturn]] void Exit(int exit_code) override;
+
+ private:
+  struct Fault {
+    std::optional<FileOp> op;
+    int nth;
+    ErrorCode error;
+    bool from_then_on;
+  };
+  struct OpenFile {
+    std::string key;
+    bool writable;
+  };
+
+  ErrorCode Planned(FileOp op);
+  static std::string Key(std::string_view dos_path);
+  static std::string DirectoryKey(const std::string& key);
+
+  std::map<std::string, std::string> files_;  // key -> bytes
+  std::set<std::string> directories_;
+  std::set<std::string> read_only_;
+  std::map<FileHandle, OpenFile> open_;
+  FileHandle next_handle_ = 1;
+  std::vector<Fault> faults_;
+  std::map<FileOp, int> op_counts_;
+  int any_op_count_ = 0;
+};
+
+}  // namespace ndr::testing
