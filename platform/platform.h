@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,18 @@
 namespace ndr {
 
 using FileHandle = int;
+
+// A read-only view of the start of an open file, made by Platform::MapForReading. The bytes stay
+// readable while the view lives, also when the file shrinks meanwhile: what the file loses then
+// reads as zero bytes, as a read past its end does.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+ protected:
+  std::span<const std::uint8_t> bytes_;
+};
 
 class Platform {
  public:
@@ -35,6 +48,14 @@ class Platform {
   // Writes all of `bytes` at offset_bytes; a disk that takes less gives kDiskFull.
   virtual ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
                             std::span<const std::uint8_t> bytes) = 0;
+  // Maps the first `length_bytes` of the file (fewer when the file is shorter) for reading, for
+  // readers that touch a few bytes of many records. nullptr when the host cannot, or the range
+  // is empty: the caller reads through ReadAt then. Never an error; a host without mappings
+  // keeps this default.
+  virtual std::unique_ptr<FileView> MapForReading(FileHandle /*handle*/,
+                                                  std::int64_t /*length_bytes*/) {
+    return nullptr;
+  }
   virtual ErrorCode Close(FileHandle handle) = 0;
   // Closes every file still open, ignoring errors: the program's end, normal or fatal.
   virtual void CloseAll() = 0;

@@ -1,9 +1,13 @@
 // MailingListReport.
 #include "reports/mailing_list.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "nodes/net_files.h"
 #include "platform/file_rules.h"
@@ -30,8 +34,31 @@ constexpr CallSite kSiteCloseReport{kReportsSegment, 0x0068};
 // The result code 0 as a number field and a line end.
 constexpr std::array<std::uint8_t, 5> kResultCode{' ', '0', ' ', '\r', '\n'};
 
-// Index entries are read in chunks so memory stays the same whatever the size of the index.
-constexpr std::int64_t kIndexChunkEntries = 4096;
+// A whole index of the largest net (32767 entries) in one read; a longer index is read in
+// pieces of this size, so memory stays the same whatever its length.
+constexpr std::int64_t kIndexChunkEntries = 32768;
+constexpr auto kEntryBytes = static_cast<std::int64_t>(kIndexEntrySizeBytes);
+constexpr auto kRecordBytes = static_cast<std::int64_t>(kNodeRecordSizeBytes);
+// Index entries are 16-bit: no entry names a record beyond this one.
+constexpr std::int64_t kHighestRecordNumber = 32767;
+// How many entries ahead the report asks the processor for a record's fields. Records lie
+// anywhere in the file, so each one costs a trip to memory; asking early overlaps those trips.
+constexpr std::int64_t kPrefetchEntries = 32;
+
+#if defined(__GNUC__)
+inline void PrefetchLine(const std::uint8_t* address) { __builtin_prefetch(address); }
+#else
+inline void PrefetchLine(const std::uint8_t*) {}
+#endif
+
+// The five cache lines of a record that hold its six columns and Deleted.
+void PrefetchRecord(const std::uint8_t* record) {
+  PrefetchLine(record + kMailName.offset);
+  PrefetchLine(record + kStreet.offset + kStreet.width - 1);
+  PrefetchLine(record + kPhone.offset + kPhone.width - 1);
+  PrefetchLine(record + kPostalCode.offset);
+  PrefetchLine(record + kDeletedOffset);
+}
 
 void WriteResultCodeFile(RunState& state) {
   Platform& platform = state.platform;
@@ -40,8 +67,27 @@ void WriteResultCodeFile(RunState& state) {
   CloseFile(platform, file, kSiteCloseResult);
 }
 
-void AppendColumn(std::string& line, std::span<const std::uint8_t> record, TextField field) {
-  line += CleanField(FieldBytes(record, field));
+std::size_t EntryOffset(std::int64_t entry_in_chunk) {
+  return static_cast<std::size_t>(entry_in_chunk) * kIndexEntrySizeBytes;
+}
+
+void AppendColumn(TextFileWriter& report, std::span<const std::uint8_t> record, TextField field) {
+  report.Append(CleanField(FieldBytes(record, field)));
+}
+
+void AppendDataLine(TextFileWriter& report, std::span<const std::uint8_t> record) {
+  AppendColumn(report, record, kMailName);
+  report.Append(',');
+  AppendColumn(report, record, kStreet);
+  report.Append(',');
+  AppendColumn(report, record, kCity);
+  report.Append(',');
+  AppendColumn(report, record, kState);
+  report.Append(',');
+  AppendColumn(report, record, kPostalCode);
+  report.Append(',');
+  AppendColumn(report, record, kPhone);
+  report.Append("\r\n");
 }
 
 }  // namespace
@@ -67,37 +113,53 @@ void MailingListReport(RunState& state) {
   }
 
   // Every complete entry; an odd last byte belongs to none.
-  const std::int64_t entry_count =
-      LengthOf(platform, index, kSiteIndexLength) / static_cast<std::int64_t>(kIndexEntrySizeBytes);
-  std::array<std::uint8_t, kIndexChunkEntries * kIndexEntrySizeBytes> chunk{};
-  std::string line;
+  const std::int64_t entry_count = LengthOf(platform, index, kSiteIndexLength) / kEntryBytes;
+  std::vector<std::uint8_t> chunk(
+      static_cast<std::size_t>(std::min(entry_count, kIndexChunkEntries) * kEntryBytes));
+
+  // The node file is mapped as far as an entry can name a record, and the fields are read in
+  // place: the report touches a few cache lines of each record and copies none. A record beyond
+  // the mapping (the host maps nothing, or the file is shorter) takes the read rule's path, which
+  // also fills CurrentNodeRecord; for mapped records only the last one is copied into it, at the
+  // end, so that it holds the last record read, as the read rule would leave it.
+  const std::unique_ptr<FileView> view =
+      entry_count > 0 ? platform.MapForReading(nodes, kHighestRecordNumber * kRecordBytes)
+                      : nullptr;
+  const std::span<const std::uint8_t> mapped =
+      view ? view->bytes() : std::span<const std::uint8_t>();
+  const auto mapped_records = static_cast<std::int64_t>(mapped.size()) / kRecordBytes;
+  auto mapped_record = [&](std::int64_t record_number) {
+    return mapped.subspan(static_cast<std::size_t>((record_number - 1) * kRecordBytes),
+                          kNodeRecordSizeBytes);
+  };
+  const std::uint8_t* last_mapped = nullptr;
+
   for (std::int64_t first = 1; first <= entry_count; first += kIndexChunkEntries) {
-    const std::int64_t chunk_entries = std::min(kIndexChunkEntries, entry_count - first + 1);
-    const auto chunk_bytes =
-        std::span(chunk).first(static_cast<std::size_t>(chunk_entries) * kIndexEntrySizeBytes);
-    ReadRecordPart(platform, index, static_cast<std::int64_t>(kIndexEntrySizeBytes), first, 0,
-                   chunk_bytes, kSiteReadIndex);
-    for (std::int64_t i = 0; i < chunk_entries; ++i) {
-      const std::int16_t entry = LoadInt16(chunk_bytes, static_cast<std::size_t>(i) * 2);
+    const std::int64_t count = std::min(kIndexChunkEntries, entry_count - first + 1);
+    const auto entries = std::span(chunk).first(static_cast<std::size_t>(count * kEntryBytes));
+    ReadRecordPart(platform, index, kEntryBytes, first, 0, entries, kSiteReadIndex);
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (i + kPrefetchEntries < count) {
+        const std::int16_t ahead = LoadInt16(entries, EntryOffset(i + kPrefetchEntries));
+        if (ahead > 0 && ahead <= mapped_records) PrefetchRecord(mapped_record(ahead).data());
+      }
+      const std::int16_t entry = LoadInt16(entries, EntryOffset(i));
       if (entry == 0) continue;
-      ReadRecord(platform, nodes, entry, state.current_node_record, kSiteReadNode);
-      const NodeRecord& record = state.current_node_record;
+      std::span<const std::uint8_t> record;
+      if (entry > 0 && entry <= mapped_records) {
+        record = mapped_record(entry);
+        last_mapped = record.data();
+      } else {
+        ReadRecord(platform, nodes, entry, state.current_node_record, kSiteReadNode);
+        record = state.current_node_record;
+        last_mapped = nullptr;
+      }
       if (LoadInt16(record, kDeletedOffset) == kDeletedMark) continue;
-      line.clear();
-      AppendColumn(line, record, kMailName);
-      line += ',';
-      AppendColumn(line, record, kStreet);
-      line += ',';
-      AppendColumn(line, record, kCity);
-      line += ',';
-      AppendColumn(line, record, kState);
-      line += ',';
-      AppendColumn(line, record, kPostalCode);
-      line += ',';
-      AppendColumn(line, record, kPhone);
-      line += "\r\n";
-      report.Append(line);
+      AppendDataLine(report, record);
     }
+  }
+  if (last_mapped != nullptr) {
+    std::copy_n(last_mapped, kNodeRecordSizeBytes, state.current_node_record.begin());
   }
   report.Close(kSiteCloseReport);
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
 #include "testing/records.h"
@@ -22,8 +26,14 @@ constexpr char kReport[] = "D\\NDR-0003.TXT";
 constexpr char kResult[] = "D\\NDR-0003.RCF";
 
 NodeSpec Node(std::string name, std::int16_t deleted = 0) {
-  return {.zone = 2, .net = 250, .mail_name = std::move(name), .street = "1 Main St",
-          .city = "Springfield", .state = "IL", .postal_code = "62701", .phone = "1-217-555-0100",
+  return {.zone = 2,
+          .net = 250,
+          .mail_name = std::move(name),
+          .street = "1 Main St",
+          .city = "Springfield",
+          .state = "IL",
+          .postal_code = "62701",
+          .phone = "1-217-555-0100",
           .deleted = deleted};
 }
 
@@ -53,8 +63,7 @@ TEST_F(MailingListTest, ListsLiveRecordsInIndexOrderWithCleanedColumns) {
   padded.phone = " 555-0199 ";
   padded.postal_code = "62702, USA";
   platform_.AddFile(kNodes, NodeRecordBytes(Node("Deleted", -1)) + NodeRecordBytes(padded) +
-                                NodeRecordBytes(Node("Bob, Jr", 1)) +
-                                NodeRecordBytes(Node("Zed")));
+                                NodeRecordBytes(Node("Bob, Jr", 1)) + NodeRecordBytes(Node("Zed")));
   platform_.AddFile(kIndex, IndexWithNodes({{0, 4}, {3, 1}, {7, 2}}, {0, 3, 2}));
   EXPECT_EQ(Report(),
             "Zed,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n"
@@ -138,9 +147,9 @@ TEST_F(MailingListTest, EarlierOutputIsReplacedNotAppended) {
 
 TEST_F(MailingListTest, FilesAreTouchedInTheirOrder) {
   MailingListReport(state_);
-  const std::vector<std::string> want = {
-      "create D\\NDR-0003.RCF", "close D\\NDR-0003.RCF", "open D\\N4F1A.NOD",
-      "open D\\N4F1A.IDX",      "create D\\NDR-0003.TXT", "close D\\NDR-0003.TXT"};
+  const std::vector<std::string> want = {"create D\\NDR-0003.RCF", "close D\\NDR-0003.RCF",
+                                         "open D\\N4F1A.NOD",      "open D\\N4F1A.IDX",
+                                         "create D\\NDR-0003.TXT", "close D\\NDR-0003.TXT"};
   EXPECT_EQ(platform_.log, want);
 }
 
@@ -167,6 +176,99 @@ TEST_F(MailingListTest, WriteFailuresAreFatalWithTheResultCodeFileComplete) {
     EXPECT_EQ(error.code, ErrorCode::kDiskFull);
   }
   EXPECT_EQ(platform_.FileBytes(kResult), " 0 \r\n");
+}
+
+// The report reads mapped records in place and falls back to the read rule for the rest; both
+// ways must give the same list, and CurrentNodeRecord must end up holding the last record read.
+TEST(MailingListMappingTest, MappedAndReadRecordsGiveTheSameListAndLastRecord) {
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> entries;
+    std::int16_t last_record;  // 0: a record past the end, all zero bytes
+  };
+  std::vector<std::int16_t> long_index;  // longer than the look-ahead, jumping back and forth
+  for (int i = 0; i < 90; ++i) long_index.push_back(static_cast<std::int16_t>((i * 7) % 5 + 1));
+  long_index.insert(long_index.begin() + 40, {0, 9, 0, 32767, 6});
+  const Case cases[] = {
+      {"in order", {1, 2, 3, 4, 5}, 5},
+      {"shuffled, ending on a deleted record", {5, 1, 3, 2}, 2},
+      {"ending past the end of the file", {1, 7}, 0},
+      {"past the end, then mapped again", {8, 4}, 4},
+      {"long, with empty and far entries inside", long_index, long_index.back()},
+  };
+  std::string node_file;
+  for (int r = 1; r <= 5; ++r) {
+    NodeSpec spec = Node("Sysop " + std::to_string(r), static_cast<std::int16_t>(r == 2 ? -1 : 0));
+    spec.node = static_cast<std::int16_t>(r);
+    spec.phone = "217-555-010" + std::to_string(r);
+    node_file += NodeRecordBytes(spec);
+  }
+  // A torn last record: the file ends inside record 6.
+  node_file += std::string(100, 'x');
+  for (const Case& c : cases) {
+    std::string lists[2];
+    for (const bool can_map : {true, false}) {
+      FakePlatform platform;
+      platform.can_map = can_map;
+      platform.AddFile("N4F1A.NOD", node_file);
+      platform.AddFile("N4F1A.IDX", IndexBytes(c.entries));
+      RunState state(platform);
+      state.current_zone = 2;
+      state.current_net = 250;
+      MailingListReport(state);
+      lists[can_map ? 0 : 1] = platform.FileBytes("NDR-0003.TXT").value_or("<none>");
+      const std::string want_last =
+          c.last_record == 0
+              ? std::string(kNodeRecordSizeBytes, '\0')
+              : node_file.substr((c.last_record - 1) * kNodeRecordSizeBytes, kNodeRecordSizeBytes);
+      EXPECT_EQ(std::string(state.current_node_record.begin(), state.current_node_record.end()),
+                want_last)
+          << c.name << (can_map ? " (mapped)" : " (read)");
+      const bool mapped = std::find(platform.log.begin(), platform.log.end(), "map N4F1A.NOD") !=
+                          platform.log.end();
+      EXPECT_EQ(mapped, can_map) << c.name;
+    }
+    EXPECT_EQ(lists[0], lists[1]) << c.name;
+  }
+}
+
+TEST(MailingListMappingTest, TornLastRecordReadsWithZerosAfterTheFileEnds) {
+  FakePlatform platform;
+  NodeSpec spec = Node("Torn");
+  const std::string record = NodeRecordBytes(spec);
+  // Record 2 ends after its phone (offset 147): its postal code and Deleted lie past the end.
+  platform.AddFile("N4F1A.NOD", NodeRecordBytes(Node("Whole")) + record.substr(0, 147));
+  platform.AddFile("N4F1A.IDX", IndexBytes({2, 1}));
+  RunState state(platform);
+  state.current_zone = 2;
+  state.current_net = 250;
+  MailingListReport(state);
+  EXPECT_EQ(platform.FileBytes("NDR-0003.TXT"),
+            "Torn,1 Main St,Springfield,IL,,1-217-555-0100\r\n"
+            "Whole,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n");
+}
+
+TEST(MailingListMappingTest, ListsLongerThanTheOutputBufferArriveWhole) {
+  FakePlatform platform;
+  std::string node_file;
+  std::string want;
+  std::vector<std::int16_t> entries;
+  for (int r = 1; r <= 3000; ++r) {
+    const std::string name = "Sysop number " + std::to_string(r);
+    node_file += NodeRecordBytes(Node(name));
+    entries.push_back(static_cast<std::int16_t>(3001 - r));
+  }
+  for (const std::int16_t entry : entries) {
+    want += "Sysop number " + std::to_string(entry) +
+            ",1 Main St,Springfield,IL,62701,1-217-555-0100\r\n";
+  }
+  platform.AddFile("N4F1A.NOD", node_file);
+  platform.AddFile("N4F1A.IDX", IndexBytes(entries));
+  RunState state(platform);
+  state.current_zone = 2;
+  state.current_net = 250;
+  MailingListReport(state);
+  EXPECT_EQ(platform.FileBytes("NDR-0003.TXT"), want);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Buffered sequential writing of a text file through the platform.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/fatal.h"
@@ -9,23 +11,44 @@
 
 namespace ndr {
 
-// Collects output and hands it to the platform in large writes. A failed write is fatal at
+// Collects output in one buffer of fixed size and hands it to the platform in large writes, so
+// memory stays the same whatever the length of the file. A failed write is fatal at
 // `write_site`; what the disk took before stays in the file.
 class TextFileWriter {
  public:
+  static constexpr std::size_t kBufferBytes = 64 * 1024;
+
   TextFileWriter(Platform& platform, FileHandle file, CallSite write_site);
-  void Append(std::string_view bytes);
+
+  // Inline: the report appends a dozen short pieces per line.
+  void Append(std::string_view bytes) {
+    if (bytes.size() > kBufferBytes - used_bytes_) {
+      Flush();
+      if (bytes.size() > kBufferBytes) {
+        WriteThrough(bytes);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_bytes_, bytes.data(), bytes.size());
+    used_bytes_ += bytes.size();
+  }
+  void Append(char byte) {
+    if (used_bytes_ == kBufferBytes) Flush();
+    buffer_[used_bytes_++] = byte;
+  }
   // Writes what is buffered and closes the file.
   void Close(CallSite close_site);
 
  private:
   void Flush();
+  void WriteThrough(std::string_view bytes);
 
   Platform& platform_;
   FileHandle file_;
   CallSite write_site_;
   std::int64_t written_bytes_ = 0;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_bytes_ = 0;
 };
 
 }  // namespace ndr

@@ -132,6 +132,31 @@ ErrorCode FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
   return ErrorCode::kNone;
 }
 
+namespace {
+
+class SnapshotView final : public FileView {
+ public:
+  explicit SnapshotView(std::string_view bytes) : copy_(bytes.begin(), bytes.end()) {
+    bytes_ = copy_;
+  }
+
+ private:
+  std::vector<std::uint8_t> copy_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> FakePlatform::MapForReading(FileHandle handle,
+                                                      std::int64_t length_bytes) {
+  const auto it = open_.find(handle);
+  if (!can_map || it == open_.end() || length_bytes <= 0) return nullptr;
+  const std::string& bytes = files_[it->second.key];
+  const std::size_t mapped_bytes = std::min(bytes.size(), static_cast<std::size_t>(length_bytes));
+  if (mapped_bytes == 0) return nullptr;
+  log.push_back("map " + it->second.key);
+  return std::make_unique<SnapshotView>(std::string_view(bytes).substr(0, mapped_bytes));
+}
+
 ErrorCode FakePlatform::Close(FileHandle handle) {
   const auto it = open_.find(handle);
   if (it != open_.end()) log.push_back("close " + it->second.key);

@@ -45,6 +45,8 @@ class FakePlatform : public Platform {
   std::string standard_output;
   int key_presses_waited = 0;
   std::vector<std::string> log;  // one line per file operation, for tests that follow the order
+  // When false, MapForReading declines as a host without mapping does.
+  bool can_map = true;
 
   ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
   ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
@@ -53,6 +55,8 @@ class FakePlatform : public Platform {
                    std::size_t& got_bytes) override;
   ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
                     std::span<const std::uint8_t> bytes) override;
+  // A copy of the file's bytes taken now, as a mapping that no later write reaches.
+  std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
   ErrorCode Close(FileHandle handle) override;
   void CloseAll() override;
   std::optional<std::string> Environment(std::string_view name) override;

@@ -1,0 +1,118 @@
+// File mappings, and the SIGBUS handler that turns the lost pages of a shrunken file into zeros.
+#include "platform/posix_mapped_file.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+namespace ndr {
+namespace {
+
+// The address ranges of the live mappings, read by the signal handler. A range is published by
+// setting its end last and withdrawn by clearing its end first, so the handler never sees a
+// range that is not mapped.
+struct MappedRange {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+};
+std::array<MappedRange, 16> g_ranges;
+
+struct sigaction g_previous_bus_action;
+std::atomic<bool> g_handler_installed{false};
+std::uintptr_t g_page_bytes = 4096;
+
+bool IsMappedByUs(std::uintptr_t address) {
+  for (const MappedRange& range : g_ranges) {
+    const std::uintptr_t end = range.end.load();
+    if (end != 0 && address >= range.begin.load() && address < end) return true;
+  }
+  return false;
+}
+
+void OnBusError(int signal_number, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  // A fault (si_code above 0), not a signal sent by kill, inside one of our mappings: the file
+  // lost this page. Zeros in its place; the faulting read runs again and finds them.
+  if (info->si_code > 0 && IsMappedByUs(address)) {
+    void* page = reinterpret_cast<void*>(address & ~(g_page_bytes - 1));
+    if (mmap(page, g_page_bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        MAP_FAILED) {
+      return;
+    }
+  }
+  const struct sigaction& previous = g_previous_bus_action;
+  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    previous.sa_sigaction(signal_number, info, context);
+    return;
+  }
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal_number);
+    return;
+  }
+  // The default action: a fault recurs on return and now ends the program; a sent signal is
+  // raised again.
+  signal(SIGBUS, SIG_DFL);
+  if (info->si_code <= 0) raise(SIGBUS);
+}
+
+bool InstallHandlerOnce() {
+  if (g_handler_installed.load()) return true;
+  g_page_bytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGBUS, &action, &g_previous_bus_action) != 0) return false;
+  g_handler_installed.store(true);
+  return true;
+}
+
+class PosixFileView final : public FileView {
+ public:
+  PosixFileView(const std::uint8_t* data, std::size_t size_bytes, MappedRange& range)
+      : range_(range) {
+    bytes_ = {data, size_bytes};
+  }
+  ~PosixFileView() override {
+    range_.end.store(0);
+    range_.begin.store(0);
+    munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size());
+  }
+  PosixFileView(const PosixFileView&) = delete;
+  PosixFileView& operator=(const PosixFileView&) = delete;
+
+ private:
+  MappedRange& range_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t length_bytes) {
+  struct stat info;
+  if (length_bytes <= 0 || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return nullptr;
+  }
+  const auto size_bytes =
+      static_cast<std::size_t>(std::min<std::int64_t>(length_bytes, info.st_size));
+  if (size_bytes == 0 || !InstallHandlerOnce()) return nullptr;
+  const auto free_range = std::find_if(g_ranges.begin(), g_ranges.end(),
+                                       [](const auto& range) { return range.end.load() == 0; });
+  if (free_range == g_ranges.end()) return nullptr;
+  // Pages are entered on first touch, a few neighbours with each, so a reader that touches few
+  // records pays for few pages.
+  void* data = mmap(nullptr, size_bytes, PROT_READ, MAP_SHARED, descriptor, 0);
+  if (data == MAP_FAILED) return nullptr;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  free_range->begin.store(begin);
+  free_range->end.store(begin + size_bytes);
+  return std::make_unique<PosixFileView>(static_cast<const std::uint8_t*>(data), size_bytes,
+                                         *free_range);
+}
+
+}  // namespace ndr

@@ -1,0 +1,118 @@
+// Mappings of real files, including files that shrink while mapped.
+#include "platform/posix_mapped_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ndr {
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+// A temporary file of `size` bytes, byte i holding (i % 251) + 1 so that no byte is zero.
+class TempFile {
+ public:
+  explicit TempFile(std::size_t size) {
+    char path[] = "/tmp/ndr_mapped_XXXXXX";
+    fd_ = mkstemp(path);
+    path_ = path;
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    EXPECT_EQ(write(fd_, bytes.data(), size), static_cast<ssize_t>(size));
+  }
+  ~TempFile() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  int fd() const { return fd_; }
+  static std::uint8_t ByteAt(std::size_t i) { return static_cast<std::uint8_t>(i % 251 + 1); }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+TEST(PosixMappedFileTest, MapsTheStartOfTheFileUpToItsLength) {
+  struct Case {
+    std::size_t file_bytes;
+    std::int64_t asked_bytes;
+    std::size_t want_bytes;  // 0: no view
+  };
+  const Case cases[] = {
+      {3 * kPage + 10, 2 * kPage, 2 * kPage},
+      {3 * kPage + 10, 100 * kPage, 3 * kPage + 10},
+      {3 * kPage + 10, 1, 1},
+      {3 * kPage + 10, 0, 0},
+      {0, 4 * kPage, 0},
+  };
+  for (const Case& c : cases) {
+    TempFile file(c.file_bytes);
+    const auto view = MapDescriptorForReading(file.fd(), c.asked_bytes);
+    if (c.want_bytes == 0) {
+      EXPECT_EQ(view, nullptr) << c.file_bytes << " " << c.asked_bytes;
+      continue;
+    }
+    ASSERT_NE(view, nullptr) << c.file_bytes << " " << c.asked_bytes;
+    ASSERT_EQ(view->bytes().size(), c.want_bytes);
+    for (std::size_t i = 0; i < c.want_bytes; ++i) {
+      ASSERT_EQ(view->bytes()[i], TempFile::ByteAt(i)) << "byte " << i;
+    }
+  }
+}
+
+TEST(PosixMappedFileTest, BytesThatAShrinkingFileLosesReadAsZeros) {
+  TempFile file(5 * kPage);
+  const auto view = MapDescriptorForReading(file.fd(), 5 * kPage);
+  ASSERT_NE(view, nullptr);
+  const std::size_t kept_bytes = kPage + kPage / 2;
+  ASSERT_EQ(ftruncate(file.fd(), static_cast<off_t>(kept_bytes)), 0);
+  // Read back to front, so the first reads fall on pages that no longer exist.
+  for (std::size_t i = view->bytes().size(); i-- > 0;) {
+    const std::uint8_t want = i < kept_bytes ? TempFile::ByteAt(i) : 0;
+    ASSERT_EQ(view->bytes()[i], want) << "byte " << i;
+  }
+}
+
+TEST(PosixMappedFileTest, ManyViewsOneAfterAnotherAndSeveralAtOnce) {
+  TempFile file(2 * kPage);
+  for (int round = 0; round < 40; ++round) {
+    const auto first = MapDescriptorForReading(file.fd(), 2 * kPage);
+    const auto second = MapDescriptorForReading(file.fd(), kPage);
+    ASSERT_NE(first, nullptr) << "round " << round;
+    ASSERT_NE(second, nullptr) << "round " << round;
+    EXPECT_EQ(first->bytes()[kPage + 1], TempFile::ByteAt(kPage + 1));
+    EXPECT_EQ(second->bytes()[7], TempFile::ByteAt(7));
+  }
+}
+
+// Killed by SIGBUS, or, under a sanitizer that reports deadly signals, its exit code 1.
+bool DiedOfTheBusError(int status) {
+  return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
+         (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+}
+
+TEST(PosixMappedFileDeathTest, BusErrorsElsewhereStillEndTheProgram) {
+  TempFile file(2 * kPage);
+  const auto view = MapDescriptorForReading(file.fd(), 2 * kPage);  // installs the handler
+  ASSERT_NE(view, nullptr);
+  EXPECT_EXIT(
+      {
+        // A mapping of our own making, not known to the handler, that loses its pages.
+        void* other = mmap(nullptr, 2 * kPage, PROT_READ, MAP_SHARED, file.fd(), 0);
+        if (other == MAP_FAILED || ftruncate(file.fd(), 0) != 0) _exit(3);
+        const volatile std::uint8_t* bytes = static_cast<const std::uint8_t*>(other);
+        _exit(bytes[kPage]);
+      },
+      DiedOfTheBusError, "");
+}
+
+}  // namespace
+}  // namespace ndr

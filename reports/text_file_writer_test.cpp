@@ -1,0 +1,79 @@
+// TextFileWriter: every byte lands once, in order, whatever the sizes of the pieces.
+#include "reports/text_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/fake_platform.h"
+#include "testing/fatal_capture.h"
+
+namespace ndr {
+namespace {
+
+constexpr std::size_t kBuffer = TextFileWriter::kBufferBytes;
+constexpr CallSite kWriteSite{kReportsSegment, 0x7001};
+constexpr CallSite kCloseSite{kReportsSegment, 0x7002};
+
+TEST(TextFileWriterTest, PiecesOfAnySizeArriveInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> piece_sizes;
+  };
+  const Case cases[] = {
+      {"nothing", {}},
+      {"one short piece", {5}},
+      {"exactly one buffer", {kBuffer}},
+      {"one byte past a buffer", {kBuffer - 1, 2}},
+      {"filled up to the byte, then more", {kBuffer / 2, kBuffer / 2, 1, 1}},
+      {"a piece larger than the buffer after a buffered one", {10, 3 * kBuffer + 7, 3}},
+      {"many small pieces", std::vector<std::size_t>(3 * kBuffer / 7 + 5, 7)},
+  };
+  for (const Case& c : cases) {
+    testing::FakePlatform platform;
+    FileHandle file = 0;
+    ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
+    TextFileWriter writer(platform, file, kWriteSite);
+    std::string want;
+    char next = 'a';
+    for (const std::size_t size : c.piece_sizes) {
+      std::string piece;
+      for (std::size_t i = 0; i < size; ++i) {
+        piece += next;
+        next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+      }
+      if (size == 1) {
+        writer.Append(piece[0]);
+      } else {
+        writer.Append(piece);
+      }
+      want += piece;
+    }
+    writer.Close(kCloseSite);
+    EXPECT_EQ(platform.FileBytes("OUT.TXT"), want) << c.name;
+    EXPECT_EQ(platform.OpenFileCount(), 0U) << c.name;
+  }
+}
+
+TEST(TextFileWriterTest, AFailedWriteIsFatalAtTheWriteSite) {
+  testing::ScopedFatalThrows fatal_throws;
+  testing::FakePlatform platform;
+  FileHandle file = 0;
+  ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
+  platform.FailOn(testing::FileOp::kWrite, 2, ErrorCode::kDiskFull);
+  TextFileWriter writer(platform, file, kWriteSite);
+  writer.Append(std::string(kBuffer, 'x'));
+  try {
+    writer.Append(std::string(kBuffer, 'y'));
+    writer.Close(kCloseSite);
+    FAIL() << "no fatal error";
+  } catch (const testing::FatalError& error) {
+    EXPECT_EQ(error.code, ErrorCode::kDiskFull);
+    EXPECT_EQ(error.site.offset, kWriteSite.offset);
+  }
+  EXPECT_EQ(platform.FileBytes("OUT.TXT"), std::string(kBuffer, 'x'));
+}
+
+}  // namespace
+}  // namespace ndr
