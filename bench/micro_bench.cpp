@@ -34,7 +34,7 @@ BENCHMARK(BM_CleanField);
 
 void BM_SingleToText(benchmark::State& state) {
   const std::vector<float> values = {250.0f,     -12.5f,  0.05f,      1.0f / 3.0f, 123456.78f,
-                                     12345678.f, 1.5e-7f, 9999999.5f, 0.15f,       3.4e38f};
+                                     12345678.f, 1.5e-7f, 1234566.5f, 0.15f,       3.4e38f};
   std::size_t index = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ndr::SingleToText(values[index]));
