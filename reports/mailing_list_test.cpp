@@ -23,7 +23,7 @@ constexpr char kResult[] = "D\\NDR-0003.RCF";
 
 NodeSpec Node(std::string name, std::int16_t deleted = 0) {
   return {.zone = 2, .net = 250, .mail_name = std::move(name), .street = "1 Main St",
-          .city = "Springfield", .state = "IL", .postal_code = "62701", .phone = "1-217-555-0100",
+          .city = "Springfield", .state = "IL", .postal_code = "62701", .phone = "217-555-0100",
           .deleted = deleted};
 }
 
@@ -57,9 +57,9 @@ TEST_F(MailingListTest, ListsLiveRecordsInIndexOrderWithCleanedColumns) {
                                 NodeRecordBytes(Node("Zed")));
   platform_.AddFile(kIndex, IndexWithNodes({{0, 4}, {3, 1}, {7, 2}}, {0, 3, 2}));
   EXPECT_EQ(Report(),
-            "Zed,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n"
+            "Zed,1 Main St,Springfield,IL,62701,217-555-0100\r\n"
             "Ann Smith,,Springfield,IL,62702, USA,555-0199\r\n"
-            "Bob, Jr,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n"
+            "Bob, Jr,1 Main St,Springfield,IL,62701,217-555-0100\r\n"
             "Ann Smith,,Springfield,IL,62702, USA,555-0199\r\n");
   // The node files stay open for the program's end; the report and result files are closed.
   EXPECT_EQ(platform_.OpenFileCount(), 2U);
@@ -101,7 +101,7 @@ TEST_F(MailingListTest, ShortOrOddIndexesVisitEveryCompleteEntryAndStayUnchanged
     std::string index;
     std::string want;
   };
-  const std::string line = "Zed,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n";
+  const std::string line = "Zed,1 Main St,Springfield,IL,62701,217-555-0100\r\n";
   const Case cases[] = {
       {"", ""},
       {"\x01", ""},
