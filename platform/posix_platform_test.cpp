@@ -133,13 +133,24 @@ TEST(PosixPathTest, RelativePathsStartInTheCurrentDirectory) {
 
 TEST(PosixPathTest, SeveralCaseMatchesTakeTheExactNameElseTheFirstInByteOrder) {
   TempDir dir;
-  for (const char* name : {"abc", "Abc", "ABC"}) dir.Write(name, name);
-  for (const char* name : {"sub", "SUB"}) dir.Write(std::string(name) + "/x", name);
+  // Several sets, so that the order in which the directory lists its names cannot pick every
+  // winner by chance.
+  for (const char* name : {"abc", "aBc", "ABC", "abC", "Abc"}) dir.Write(name, name);
+  for (const char* name : {"sub", "SUB", "suB"}) dir.Write(std::string(name) + "/x", name);
+  for (const char* name : {"nodedues.cfg", "NODEDUES.CFG", "Nodedues.cfg", "nodeDUES.cfg"}) {
+    dir.Write(name, name);
+  }
   struct Case {
     std::string name;
     std::string want_content;
   } cases[] = {
-      {"abc", "abc"}, {"Abc", "Abc"}, {"aBC", "ABC"}, {"sub\\X", "sub"}, {"Sub\\X", "SUB"},
+      {"abc", "abc"},
+      {"Abc", "Abc"},
+      {"aBC", "ABC"},
+      {"sub\\X", "sub"},
+      {"Sub\\X", "SUB"},
+      {"sUB\\x", "SUB"},
+      {"NodeDues.Cfg", "NODEDUES.CFG"},
   };
   for (const Case& c : cases) {
     PosixPlatform platform("");
@@ -301,6 +312,8 @@ class LockHolder {
     if (pipe(ready_) != 0 || pipe(release_) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
+      close(ready_[0]);
+      close(release_[1]);
       const int fd = open(file.c_str(), O_RDWR);
       const char ok = (fd >= 0 && lock(fd)) ? 'y' : 'n';
       if (write(ready_[1], &ok, 1) != 1) _exit(1);
@@ -522,19 +535,22 @@ TEST(PosixConsoleTest, WaitForKeyPressDropsTypeAheadAndRestoresTheTerminal) {
     _exit(read(STDIN_FILENO, &left, 1) == 0 ? 0 : 104);
   }
   ASSERT_GT(pid, 0);
-  // Press the key once the child listens for single keys.
-  bool pressed = false;
-  for (int i = 0; i < 5000 && !pressed; ++i) {
-    if (tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ICANON) == 0) {
-      pressed = write(master, "k", 1) == 1;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+  // Once the child listens for single keys it must go on waiting: had the type-ahead survived,
+  // it would have taken a key from it and ended. Then the key is pressed.
+  bool listening = false;
+  for (int i = 0; i < 5000 && !listening; ++i) {
+    listening = tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   int status = 0;
-  waitpid(pid, &status, 0);
+  const bool still_waiting = waitpid(pid, &status, WNOHANG) == 0;
+  const bool pressed = still_waiting && write(master, "k", 1) == 1;
+  if (still_waiting) waitpid(pid, &status, 0);
   close(slave);
   close(master);
+  EXPECT_TRUE(listening) << "the child never switched to single keys";
+  EXPECT_TRUE(still_waiting) << "the wait ended on type-ahead";
   EXPECT_TRUE(pressed);
   ASSERT_TRUE(WIFEXITED(status)) << "the wait did not end";
   EXPECT_EQ(WEXITSTATUS(status), 0);
