@@ -165,11 +165,9 @@ TEST_F(LoadConfigTest, NetworkNameDependsOnTheZoneAskedFor) {
     FakePlatform platform;
     platform.AddFile("NODEDUES.CFG", ConfigRecordBytes(9, 9));
     RunState state(platform);
-    EXPECT_EQ(LoadConfig(state, c.zone, c.net), c.zone == 0 ? -1.0F : 0.0F) << c.zone;
-    if (c.zone != 0) {
-      EXPECT_EQ(Bytes(state.config_record, 8, 40), (c.want + std::string(40, ' ')).substr(0, 40))
-          << c.zone;
-    }
+    EXPECT_EQ(LoadConfig(state, c.zone, c.net), 0.0F) << c.zone;
+    EXPECT_EQ(Bytes(state.config_record, 8, 40), (c.want + std::string(40, ' ')).substr(0, 40))
+        << c.zone;
   }
 }
 

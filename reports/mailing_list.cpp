@@ -72,7 +72,7 @@ std::size_t EntryOffset(std::int64_t entry_in_chunk) {
 }
 
 void AppendColumn(TextFileWriter& report, std::span<const std::uint8_t> record, TextField field) {
-  report.Append(CleanField(FieldBytes(record, field)));
+  report.Append(CleanFieldView(FieldBytes(record, field)));
 }
 
 void AppendDataLine(TextFileWriter& report, std::span<const std::uint8_t> record) {

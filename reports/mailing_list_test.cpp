@@ -26,14 +26,8 @@ constexpr char kReport[] = "D\\NDR-0003.TXT";
 constexpr char kResult[] = "D\\NDR-0003.RCF";
 
 NodeSpec Node(std::string name, std::int16_t deleted = 0) {
-  return {.zone = 2,
-          .net = 250,
-          .mail_name = std::move(name),
-          .street = "1 Main St",
-          .city = "Springfield",
-          .state = "IL",
-          .postal_code = "62701",
-          .phone = "1-217-555-0100",
+  return {.zone = 2, .net = 250, .mail_name = std::move(name), .street = "1 Main St",
+          .city = "Springfield", .state = "IL", .postal_code = "62701", .phone = "217-555-0100",
           .deleted = deleted};
 }
 
@@ -63,12 +57,13 @@ TEST_F(MailingListTest, ListsLiveRecordsInIndexOrderWithCleanedColumns) {
   padded.phone = " 555-0199 ";
   padded.postal_code = "62702, USA";
   platform_.AddFile(kNodes, NodeRecordBytes(Node("Deleted", -1)) + NodeRecordBytes(padded) +
-                                NodeRecordBytes(Node("Bob, Jr", 1)) + NodeRecordBytes(Node("Zed")));
+                                NodeRecordBytes(Node("Bob, Jr", 1)) +
+                                NodeRecordBytes(Node("Zed")));
   platform_.AddFile(kIndex, IndexWithNodes({{0, 4}, {3, 1}, {7, 2}}, {0, 3, 2}));
   EXPECT_EQ(Report(),
-            "Zed,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n"
+            "Zed,1 Main St,Springfield,IL,62701,217-555-0100\r\n"
             "Ann Smith,,Springfield,IL,62702, USA,555-0199\r\n"
-            "Bob, Jr,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n"
+            "Bob, Jr,1 Main St,Springfield,IL,62701,217-555-0100\r\n"
             "Ann Smith,,Springfield,IL,62702, USA,555-0199\r\n");
   // The node files stay open for the program's end; the report and result files are closed.
   EXPECT_EQ(platform_.OpenFileCount(), 2U);
@@ -110,7 +105,7 @@ TEST_F(MailingListTest, ShortOrOddIndexesVisitEveryCompleteEntryAndStayUnchanged
     std::string index;
     std::string want;
   };
-  const std::string line = "Zed,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n";
+  const std::string line = "Zed,1 Main St,Springfield,IL,62701,217-555-0100\r\n";
   const Case cases[] = {
       {"", ""},
       {"\x01", ""},
@@ -147,9 +142,9 @@ TEST_F(MailingListTest, EarlierOutputIsReplacedNotAppended) {
 
 TEST_F(MailingListTest, FilesAreTouchedInTheirOrder) {
   MailingListReport(state_);
-  const std::vector<std::string> want = {"create D\\NDR-0003.RCF", "close D\\NDR-0003.RCF",
-                                         "open D\\N4F1A.NOD",      "open D\\N4F1A.IDX",
-                                         "create D\\NDR-0003.TXT", "close D\\NDR-0003.TXT"};
+  const std::vector<std::string> want = {
+      "create D\\NDR-0003.RCF", "close D\\NDR-0003.RCF", "open D\\N4F1A.NOD",
+      "open D\\N4F1A.IDX",      "create D\\NDR-0003.TXT", "close D\\NDR-0003.TXT"};
   EXPECT_EQ(platform_.log, want);
 }
 
@@ -244,8 +239,8 @@ TEST(MailingListMappingTest, TornLastRecordReadsWithZerosAfterTheFileEnds) {
   state.current_net = 250;
   MailingListReport(state);
   EXPECT_EQ(platform.FileBytes("NDR-0003.TXT"),
-            "Torn,1 Main St,Springfield,IL,,1-217-555-0100\r\n"
-            "Whole,1 Main St,Springfield,IL,62701,1-217-555-0100\r\n");
+            "Torn,1 Main St,Springfield,IL,,217-555-0100\r\n"
+            "Whole,1 Main St,Springfield,IL,62701,217-555-0100\r\n");
 }
 
 TEST(MailingListMappingTest, ListsLongerThanTheOutputBufferArriveWhole) {
@@ -260,7 +255,7 @@ TEST(MailingListMappingTest, ListsLongerThanTheOutputBufferArriveWhole) {
   }
   for (const std::int16_t entry : entries) {
     want += "Sysop number " + std::to_string(entry) +
-            ",1 Main St,Springfield,IL,62701,1-217-555-0100\r\n";
+            ",1 Main St,Springfield,IL,62701,217-555-0100\r\n";
   }
   platform.AddFile("N4F1A.NOD", node_file);
   platform.AddFile("N4F1A.IDX", IndexBytes(entries));

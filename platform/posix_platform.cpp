@@ -1,0 +1,304 @@
+// The POSIX host platform: files, environment, command tail, standard output and the terminal.
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "platform/host_platform.h"
+#include "platform/posix_mapped_file.h"
+
+extern char** environ;
+
+namespace ndr {
+namespace {
+
+struct ErrnoMapping {
+  int error_number;
+  ErrorCode code;
+};
+
+// An errno missing here is taken for a device fault (kDeviceIoError): EIO, ENXIO, ENODEV, ESPIPE,
+// ESTALE, ENOMEM and the like.
+// clang-format off
+constexpr ErrnoMapping kErrnoMappings[] = {
+  // errno          module error                    why
+  {ENOENT,          ErrorCode::kPathNotFound},        // a directory of the path is missing
+  {ENOTDIR,         ErrorCode::kPathNotFound},        // a directory of the path is a file
+  {ENAMETOOLONG,    ErrorCode::kPathNotFound},
+  {ELOOP,           ErrorCode::kPathNotFound},
+  {EMFILE,          ErrorCode::kTooManyFiles},
+  {ENFILE,          ErrorCode::kTooManyFiles},
+  {EACCES,          ErrorCode::kPathFileAccessError},
+  {EPERM,           ErrorCode::kPathFileAccessError},
+  {EROFS,           ErrorCode::kPathFileAccessError},
+  {EISDIR,          ErrorCode::kPathFileAccessError},
+  {ETXTBSY,         ErrorCode::kPathFileAccessError},
+  {EEXIST,          ErrorCode::kPathFileAccessError},
+  {EINVAL,          ErrorCode::kPathFileAccessError},  // a name the file system cannot hold
+  {EBADF,           ErrorCode::kPathFileAccessError},  // a write through a read-only handle
+  {EAGAIN,          ErrorCode::kPermissionDenied},    // a mandatory lock or a lease
+  {EWOULDBLOCK,     ErrorCode::kPermissionDenied},
+  {EBUSY,           ErrorCode::kPermissionDenied},
+  {ENOSPC,          ErrorCode::kDiskFull},
+  {EDQUOT,          ErrorCode::kDiskFull},
+  {EFBIG,           ErrorCode::kDiskFull},            // the file size limit, a full disk for us
+};
+// clang-format on
+
+int OpenRetrying(const std::string& path, int flags) {
+  for (;;) {
+    const int fd = open(path.c_str(), flags, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// Locks. DOS programs deny others a file they hold open under SHARE; on this host another program
+// says the same with a write lock: an fcntl record lock (classic or OFD) or an exclusive flock.
+// An open that finds such a lock on any part of the file fails with "Permission denied". We take
+// no lasting lock ourselves: the flock probe holds a shared lock for the moment of the test only.
+bool LockedByAnotherProgram(int fd) {
+  struct flock probe {};
+  probe.l_type = F_RDLCK;  // conflicts only with a write lock
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;  // the whole file
+  if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return true;
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  flock(fd, LOCK_UN);
+  return false;
+}
+
+// Refuses a freshly opened descriptor that is a directory or locked by another program; closes it
+// then. `regular` tells whether it is a plain file.
+ErrorCode VetOpenedFile(int fd, bool& regular) {
+  struct stat info;
+  ErrorCode code = ErrorCode::kNone;
+  if (fstat(fd, &info) != 0) {
+    code = ErrorFromErrno(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    code = ErrorCode::kPathFileAccessError;
+  } else if (LockedByAnotherProgram(fd)) {
+    code = ErrorCode::kPermissionDenied;
+  }
+  if (code != ErrorCode::kNone) {
+    close(fd);
+    return code;
+  }
+  regular = S_ISREG(info.st_mode);
+  return ErrorCode::kNone;
+}
+
+}  // namespace
+
+ErrorCode ErrorFromErrno(int error_number) {
+  if (error_number == 0) return ErrorCode::kNone;
+  for (const ErrnoMapping& mapping : kErrnoMappings) {
+    if (mapping.error_number == error_number) return mapping.code;
+  }
+  return ErrorCode::kDeviceIoError;
+}
+
+std::string CommandTailFromArguments(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  const std::size_t carriage_return = tail.find('\r');
+  if (carriage_return != std::string::npos) tail.resize(carriage_return);
+  return tail;
+}
+
+PosixPlatform::PosixPlatform(std::string command_tail) : command_tail_(std::move(command_tail)) {}
+
+PosixPlatform::~PosixPlatform() { CloseAll(); }
+
+FileHandle PosixPlatform::Adopt(int fd) {
+  for (std::size_t i = 0; i < descriptors_.size(); ++i) {
+    if (descriptors_[i] < 0) {
+      descriptors_[i] = fd;
+      return static_cast<FileHandle>(i + 1);
+    }
+  }
+  descriptors_.push_back(fd);
+  return static_cast<FileHandle>(descriptors_.size());
+}
+
+int PosixPlatform::DescriptorOf(FileHandle handle) const {
+  if (handle < 1 || static_cast<std::size_t>(handle) > descriptors_.size()) return -1;
+  return descriptors_[handle - 1];
+}
+
+ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
+  const std::string path = HostPathFor(dos_path);
+  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+  if (fd < 0) {
+    const int refused = errno;
+    if (refused != EACCES && refused != EROFS && refused != EPERM) return ErrorFromErrno(refused);
+    fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC);
+    // A missing file that could not be created is an access error, not a missing path.
+    if (fd < 0) return ErrorFromErrno(errno == ENOENT ? refused : errno);
+  }
+  bool regular = false;
+  const ErrorCode code = VetOpenedFile(fd, regular);
+  if (code != ErrorCode::kNone) return code;
+  handle = Adopt(fd);
+  return ErrorCode::kNone;
+}
+
+ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
+  const int fd = OpenRetrying(HostPathFor(dos_path), O_WRONLY | O_CREAT | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  bool regular = false;
+  const ErrorCode code = VetOpenedFile(fd, regular);
+  if (code != ErrorCode::kNone) return code;
+  // Emptied only after the lock probe, so a file that another program holds keeps its bytes.
+  if (regular && ftruncate(fd, 0) != 0) {
+    const int failure = errno;
+    close(fd);
+    return ErrorFromErrno(failure);
+  }
+  handle = Adopt(fd);
+  return ErrorCode::kNone;
+}
+
+ErrorCode PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
+  const int fd = DescriptorOf(handle);
+  if (fd < 0) return ErrorCode::kIllegalFunctionCall;
+  struct stat info;
+  if (fstat(fd, &info) != 0) return ErrorFromErrno(errno);
+  length_bytes = static_cast<std::int64_t>(info.st_size);
+  return ErrorCode::kNone;
+}
+
+ErrorCode PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
+                                std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
+  got_bytes = 0;
+  const int fd = DescriptorOf(handle);
+  if (fd < 0 || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  while (got_bytes < buffer.size()) {
+    const ssize_t n =
+        pread(fd, buffer.data() + got_bytes, buffer.size() - got_bytes,
+              static_cast<off_t>(offset_bytes + static_cast<std::int64_t>(got_bytes)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    if (n == 0) break;  // end of file
+    got_bytes += static_cast<std::size_t>(n);
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                                 std::span<const std::uint8_t> bytes) {
+  const int fd = DescriptorOf(handle);
+  if (fd < 0 || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  std::size_t done_bytes = 0;
+  while (done_bytes < bytes.size()) {
+    const ssize_t n =
+        pwrite(fd, bytes.data() + done_bytes, bytes.size() - done_bytes,
+               static_cast<off_t>(offset_bytes + static_cast<std::int64_t>(done_bytes)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    if (n == 0) return ErrorCode::kDiskFull;  // the device takes no more
+    done_bytes += static_cast<std::size_t>(n);
+  }
+  return ErrorCode::kNone;
+}
+
+std::unique_ptr<FileView> PosixPlatform::MapForReading(FileHandle handle,
+                                                       std::int64_t length_bytes) {
+  const int fd = DescriptorOf(handle);
+  if (fd < 0) return nullptr;
+  return MapDescriptorForReading(fd, length_bytes);
+}
+
+ErrorCode PosixPlatform::Close(FileHandle handle) {
+  const int fd = DescriptorOf(handle);
+  if (fd < 0) return ErrorCode::kIllegalFunctionCall;
+  descriptors_[handle - 1] = -1;
+  // After EINTR the descriptor is gone all the same; retrying could close someone else's.
+  if (close(fd) != 0 && errno != EINTR) return ErrorFromErrno(errno);
+  return ErrorCode::kNone;
+}
+
+void PosixPlatform::CloseAll() {
+  for (int& fd : descriptors_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  descriptors_.clear();
+}
+
+std::optional<std::string> PosixPlatform::Environment(std::string_view name) {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return std::string(text.substr(name.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string PosixPlatform::CommandTail() { return command_tail_; }
+
+void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
+  std::size_t done_bytes = 0;
+  while (done_bytes < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done_bytes, bytes.size() - done_bytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        poll(&ready, 1, -1);
+        continue;
+      }
+      return;  // nowhere left to report it
+    }
+    if (n == 0) return;
+    done_bytes += static_cast<std::size_t>(n);
+  }
+}
+
+bool PosixPlatform::InputAndOutputAreConsole() {
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
+void PosixPlatform::WaitForKeyPress() {
+  if (isatty(STDIN_FILENO) != 1) return;
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios single_keys = saved;
+  single_keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  single_keys.c_cc[VMIN] = 1;
+  single_keys.c_cc[VTIME] = 0;
+  // TCSAFLUSH drops the type-ahead in the same step that switches to single keys, so no key
+  // typed after the switch can be lost.
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &single_keys) != 0) return;
+  unsigned char key = 0;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  // A key that sends several bytes (arrows, function keys) must not leak to the shell.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void PosixPlatform::Exit(int exit_code) { std::exit(exit_code); }
+
+std::unique_ptr<Platform> MakeHostPlatform(int argc, char** argv) {
+  return std::make_unique<PosixPlatform>(CommandTailFromArguments(argc, argv));
+}
+
+}  // namespace ndr

@@ -1,0 +1,69 @@
+// The POSIX host: DOS paths on a POSIX file system, the process environment and the terminal.
+// System headers stay in the .cpp files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace ndr {
+
+// The one place where host errors become the module's errors; 0 gives kNone, an errno the table
+// does not name gives kDeviceIoError.
+ErrorCode ErrorFromErrno(int error_number);
+
+// The host path that a DOS path names. Backslashes and slashes both separate directories; empty
+// components are dropped, a leading separator is the root. Drive letters are not mapped: "C:" is
+// an ordinary name. A component whose exact name does not exist is looked up in its directory
+// without regard to ASCII letter case; among several such names the first in byte order wins
+// (the exact name, when it exists, is always taken and no directory is read). A component found
+// under no spelling is kept as written, so a new file gets the program's spelling.
+std::string HostPathFor(std::string_view dos_path);
+
+// argv[1..] joined by single blanks, cut at the first CR, where a DOS command tail ends.
+std::string CommandTailFromArguments(int argc, char** argv);
+
+// Handles are small numbers from 1 up, indexes into a table of open descriptors.
+class PosixPlatform final : public Platform {
+ public:
+  explicit PosixPlatform(std::string command_tail);
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
+  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
+  ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                   std::size_t& got_bytes) override;
+  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                    std::span<const std::uint8_t> bytes) override;
+  std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
+  ErrorCode Close(FileHandle handle) override;
+  void CloseAll() override;
+
+  std::optional<std::string> Environment(std::string_view name) override;
+  std::string CommandTail() override;
+
+  void WriteStandardOutput(std::string_view bytes) override;
+  bool InputAndOutputAreConsole() override;
+  void WaitForKeyPress() override;
+
+  [[noreturn]] void Exit(int exit_code) override;
+
+ private:
+  FileHandle Adopt(int fd);
+  // The descriptor behind `handle`, or -1 when the handle is not open.
+  int DescriptorOf(FileHandle handle) const;
+
+  std::string command_tail_;
+  std::vector<int> descriptors_;  // -1 marks a free slot
+};
+
+}  // namespace ndr

@@ -1,0 +1,560 @@
+// The POSIX platform on real temporary directories; lock, limit and privilege cases in forked
+// children.
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/host_platform.h"
+
+namespace ndr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = "/tmp/ndr-posix-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+  // The directory as a DOS path prefix: "/tmp/ndr-posix-abc\".
+  std::string Dos() const { return path_.string() + "\\"; }
+
+  void Write(const std::string& relative, const std::string& bytes) const {
+    fs::create_directories((path_ / relative).parent_path());
+    std::ofstream(path_ / relative, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(path_ / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::set<std::string> Names(const std::string& relative = ".") const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_ / relative)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadAll(Platform& platform, FileHandle handle) {
+  std::vector<std::uint8_t> buffer(256);
+  std::size_t got = 0;
+  EXPECT_EQ(platform.ReadAt(handle, 0, buffer, got), ErrorCode::kNone);
+  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Runs `body` in a forked child and gives its exit status, -1 when it died otherwise. The child
+// never returns into the test framework.
+int RunInChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PosixPathTest, NamesMatchWithoutRegardToCase) {
+  TempDir dir;
+  dir.Write("nodedues.cfg", "config");
+  dir.Write("data/n4f1a.nod", "nodes");
+  struct Case {
+    std::string dos_path;
+    std::string want_content;
+  } cases[] = {
+      {dir.Dos() + "NODEDUES.CFG", "config"},
+      {dir.Dos() + "DATA\\N4F1A.NOD", "nodes"},
+      {dir.Dos() + "DaTa\\n4F1a.Nod", "nodes"},
+      {dir.Dos() + "\\DATA\\\\\\N4F1A.NOD", "nodes"},  // empty components
+      {dir.path().string() + "/data/N4F1A.NOD", "nodes"},
+  };
+  for (const Case& c : cases) {
+    PosixPlatform platform("");
+    FileHandle handle = 0;
+    ASSERT_EQ(platform.OpenRecordFile(c.dos_path, handle), ErrorCode::kNone) << c.dos_path;
+    EXPECT_EQ(ReadAll(platform, handle), c.want_content) << c.dos_path;
+  }
+  // Nothing was created beside the files that were found.
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"nodedues.cfg", "data"}));
+  EXPECT_EQ(dir.Names("data"), (std::set<std::string>{"n4f1a.nod"}));
+}
+
+TEST(PosixPathTest, RelativePathsStartInTheCurrentDirectory) {
+  TempDir dir;
+  dir.Write("nodedues.cfg", "config");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  PosixPlatform platform("");
+  FileHandle handle = 0;
+  const ErrorCode code = platform.OpenRecordFile("NODEDUES.CFG", handle);
+  const std::string content = code == ErrorCode::kNone ? ReadAll(platform, handle) : "";
+  fs::current_path(before);
+  EXPECT_EQ(code, ErrorCode::kNone);
+  EXPECT_EQ(content, "config");
+}
+
+TEST(PosixPathTest, SeveralCaseMatchesTakeTheExactNameElseTheFirstInByteOrder) {
+  TempDir dir;
+  // Several sets, so that the order in which the directory lists its names cannot pick every
+  // winner by chance.
+  for (const char* name : {"abc", "aBc", "ABC", "abC", "Abc"}) dir.Write(name, name);
+  for (const char* name : {"sub", "SUB", "suB"}) dir.Write(std::string(name) + "/x", name);
+  for (const char* name : {"nodedues.cfg", "NODEDUES.CFG", "Nodedues.cfg", "nodeDUES.cfg"}) {
+    dir.Write(name, name);
+  }
+  struct Case {
+    std::string name;
+    std::string want_content;
+  } cases[] = {
+      {"abc", "abc"},
+      {"Abc", "Abc"},
+      {"aBC", "ABC"},
+      {"sub\\X", "sub"},
+      {"Sub\\X", "SUB"},
+      {"sUB\\x", "SUB"},
+      {"NodeDues.Cfg", "NODEDUES.CFG"},
+  };
+  for (const Case& c : cases) {
+    PosixPlatform platform("");
+    FileHandle handle = 0;
+    ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + c.name, handle), ErrorCode::kNone) << c.name;
+    EXPECT_EQ(ReadAll(platform, handle), c.want_content) << c.name;
+  }
+}
+
+TEST(PosixPathTest, DriveLettersAreOrdinaryNames) {
+  TempDir dir;
+  dir.Write("c:/data/x", "drive");
+  EXPECT_EQ(HostPathFor(dir.Dos() + "C:\\DATA\\X"), dir.path().string() + "/c:/data/x");
+}
+
+TEST(PosixFileTest, NewFilesGetTheProgramsSpelling) {
+  TempDir dir;
+  PosixPlatform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.IDX", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.RCF", handle), ErrorCode::kNone);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"N4F1A.IDX", "NDR-0003.RCF"}));
+  EXPECT_EQ(fs::file_size(dir.path() / "N4F1A.IDX"), 0u);
+}
+
+TEST(PosixFileTest, CreateFileReplacesADifferentlyCasedFileInPlace) {
+  TempDir dir;
+  dir.Write("ndr-0003.txt", "old contents that are longer");
+  PosixPlatform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform.WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
+  ASSERT_EQ(platform.Close(handle), ErrorCode::kNone);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"ndr-0003.txt"}));
+  EXPECT_EQ(dir.Read("ndr-0003.txt"), "new");
+}
+
+TEST(PosixFileTest, PathErrors) {
+  TempDir dir;
+  dir.Write("file", "x");
+  fs::create_directories(dir.path() / "sub");
+  struct Case {
+    std::string name;
+    ErrorCode want;
+  } cases[] = {
+      {"MISSING\\NODEDUES.CFG", ErrorCode::kPathNotFound},
+      {"FILE\\NODEDUES.CFG", ErrorCode::kPathNotFound},  // a file where a directory should be
+      {"SUB", ErrorCode::kPathFileAccessError},
+      {"SUB\\", ErrorCode::kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    PosixPlatform platform("");
+    FileHandle handle = 0;
+    EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + c.name, handle), c.want) << "open " << c.name;
+    EXPECT_EQ(platform.CreateFile(dir.Dos() + c.name, handle), c.want) << "create " << c.name;
+  }
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"file", "sub"}));
+}
+
+TEST(PosixFileTest, ReadAtStopsAtTheEndOfTheFile) {
+  TempDir dir;
+  dir.Write("f", "0123456789");
+  PosixPlatform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "F", handle), ErrorCode::kNone);
+  struct Case {
+    std::int64_t offset_bytes;
+    std::string want;
+  } cases[] = {{0, "0123456789"}, {4, "456789"}, {10, ""}, {5000, ""}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> buffer(16, 0xEE);
+    std::size_t got = 99;
+    ASSERT_EQ(platform.ReadAt(handle, c.offset_bytes, buffer, got), ErrorCode::kNone)
+        << c.offset_bytes;
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)),
+              c.want)
+        << c.offset_bytes;
+  }
+}
+
+TEST(PosixFileTest, WriteAtGrowsTheFile) {
+  TempDir dir;
+  PosixPlatform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N.NOD", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform.WriteAt(handle, 5000, Bytes("abc")), ErrorCode::kNone);
+  std::int64_t length = 0;
+  ASSERT_EQ(platform.FileLength(handle, length), ErrorCode::kNone);
+  EXPECT_EQ(length, 5003);
+  std::array<std::uint8_t, 5> buffer{};
+  std::size_t got = 0;
+  ASSERT_EQ(platform.ReadAt(handle, 4998, buffer, got), ErrorCode::kNone);
+  EXPECT_EQ(got, 5u);
+  EXPECT_EQ(buffer, (std::array<std::uint8_t, 5>{0, 0, 'a', 'b', 'c'}));
+}
+
+TEST(PosixFileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
+  TempDir dir;
+  PosixPlatform platform("");
+  FileHandle first = 0;
+  FileHandle second = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "A", first), ErrorCode::kNone);
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "B", second), ErrorCode::kNone);
+  EXPECT_NE(first, second);
+  ASSERT_EQ(platform.Close(first), ErrorCode::kNone);
+  EXPECT_EQ(platform.Close(first), ErrorCode::kIllegalFunctionCall);
+  platform.CloseAll();
+  std::int64_t length = 0;
+  EXPECT_EQ(platform.FileLength(second, length), ErrorCode::kIllegalFunctionCall);
+}
+
+TEST(PosixFileTest, AFullDeviceGivesDiskFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+  PosixPlatform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.CreateFile("\\dev\\full", handle), ErrorCode::kNone);
+  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")), ErrorCode::kDiskFull);
+}
+
+TEST(PosixFileTest, AShortWriteKeepsWhatFitAndGivesDiskFull) {
+  TempDir dir;
+  const std::string path = dir.Dos() + "NDR-0003.TXT";
+  const int status = RunInChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
+    PosixPlatform platform("");
+    FileHandle handle = 0;
+    if (platform.CreateFile(path, handle) != ErrorCode::kNone) return 102;
+    return static_cast<int>(platform.WriteAt(handle, 0, Bytes(std::string(300, 'x'))));
+  });
+  EXPECT_EQ(status, static_cast<int>(ErrorCode::kDiskFull));
+  EXPECT_EQ(fs::file_size(dir.path() / "NDR-0003.TXT"), 100u);
+}
+
+TEST(PosixFileTest, NoFreeHandleGivesTooManyFiles) {
+  TempDir dir;
+  const std::string path = dir.Dos() + "NODEDUES.CFG";
+  const int status = RunInChild([&] {
+    const rlimit limit{32, 32};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 101;
+    PosixPlatform platform("");
+    FileHandle handle = 0;
+    ErrorCode code = ErrorCode::kNone;
+    for (int i = 0; i < 100 && code == ErrorCode::kNone; ++i) {
+      code = platform.OpenRecordFile(path, handle);
+    }
+    platform.CloseAll();
+    if (platform.OpenRecordFile(path, handle) != ErrorCode::kNone) return 102;
+    return static_cast<int>(code);
+  });
+  EXPECT_EQ(status, static_cast<int>(ErrorCode::kTooManyFiles));
+}
+
+// A child takes `lock` on the file and holds it until the parent has tried its opens.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& file, const std::function<bool(int)>& lock) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready_[0]);
+      close(release_[1]);
+      const int fd = open(file.c_str(), O_RDWR);
+      const char ok = (fd >= 0 && lock(fd)) ? 'y' : 'n';
+      if (write(ready_[1], &ok, 1) != 1) _exit(1);
+      char ignored = 0;
+      while (read(release_[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready_[1]);
+    close(release_[0]);
+    char ok = 'n';
+    locked_ = read(ready_[0], &ok, 1) == 1 && ok == 'y';
+    close(ready_[0]);
+  }
+  ~LockHolder() {
+    close(release_[1]);
+    waitpid(pid_, nullptr, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  int ready_[2];
+  int release_[2];
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+bool FcntlLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+TEST(PosixFileTest, AFileLockedByAnotherProgramIsRefused) {
+  struct Case {
+    std::string name;
+    std::function<bool(int)> lock;
+    ErrorCode want;
+  } cases[] = {
+      {"fcntl write lock", [](int fd) { return FcntlLock(fd, F_WRLCK); },
+       ErrorCode::kPermissionDenied},
+      {"fcntl read lock", [](int fd) { return FcntlLock(fd, F_RDLCK); }, ErrorCode::kNone},
+      {"exclusive flock", [](int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; },
+       ErrorCode::kPermissionDenied},
+      {"shared flock", [](int fd) { return flock(fd, LOCK_SH | LOCK_NB) == 0; }, ErrorCode::kNone},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("n4f1a.nod", "records");
+    LockHolder holder(dir.path() / "n4f1a.nod", c.lock);
+    ASSERT_TRUE(holder.locked()) << c.name;
+    PosixPlatform platform("");
+    FileHandle handle = 0;
+    EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
+    if (c.want != ErrorCode::kNone) {
+      EXPECT_EQ(platform.CreateFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
+      EXPECT_EQ(dir.Read("n4f1a.nod"), "records") << c.name;
+    }
+  }
+}
+
+// Access refusals need an unprivileged process: as root the cases run in a child that drops to
+// the unprivileged user first.
+TEST(PosixFileTest, RefusedWriteAccessFallsBackToReadingOnly) {
+  uid_t uid = getuid();
+  gid_t gid = getgid();
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    gid = nobody != nullptr ? nobody->pw_gid : 65534;
+    const int dropped = RunInChild([&] { return setgid(gid) == 0 && setuid(uid) == 0 ? 0 : 1; });
+    if (dropped != 0) GTEST_SKIP() << "cannot drop root privileges to test refused access";
+  }
+  TempDir dir;
+  dir.Write("ro.nod", "records");
+  dir.Write("none.nod", "secret");
+  fs::create_directories(dir.path() / "locked");
+  chmod(dir.path().c_str(), 0755);
+  chmod((dir.path() / "ro.nod").c_str(), 0444);
+  chmod((dir.path() / "none.nod").c_str(), 0000);
+  chmod((dir.path() / "locked").c_str(), 0555);
+
+  struct Case {
+    std::string name;
+    std::function<ErrorCode(PosixPlatform&)> run;
+    ErrorCode want;
+  } cases[] = {
+      {"open a read-only file",
+       [&](PosixPlatform& p) {
+         FileHandle h = 0;
+         const ErrorCode code = p.OpenRecordFile(dir.Dos() + "RO.NOD", h);
+         if (code != ErrorCode::kNone) return code;
+         std::array<std::uint8_t, 7> buffer{};
+         std::size_t got = 0;
+         if (p.ReadAt(h, 0, buffer, got) != ErrorCode::kNone || got != 7 || buffer[0] != 'r') {
+           return ErrorCode::kDeviceIoError;
+         }
+         return ErrorCode::kNone;
+       },
+       ErrorCode::kNone},
+      {"write through the read-only fallback",
+       [&](PosixPlatform& p) {
+         FileHandle h = 0;
+         const ErrorCode code = p.OpenRecordFile(dir.Dos() + "ro.nod", h);
+         return code != ErrorCode::kNone ? ErrorCode::kNone : p.WriteAt(h, 0, Bytes("x"));
+       },
+       ErrorCode::kPathFileAccessError},
+      {"missing file in a directory that refuses creation",
+       [&](PosixPlatform& p) {
+         FileHandle h = 0;
+         return p.OpenRecordFile(dir.Dos() + "LOCKED\\N4F1A.NOD", h);
+       },
+       ErrorCode::kPathFileAccessError},
+      {"file that can be neither read nor written",
+       [&](PosixPlatform& p) {
+         FileHandle h = 0;
+         return p.OpenRecordFile(dir.Dos() + "NONE.NOD", h);
+       },
+       ErrorCode::kPathFileAccessError},
+      {"create over a read-only file",
+       [&](PosixPlatform& p) {
+         FileHandle h = 0;
+         return p.CreateFile(dir.Dos() + "RO.NOD", h);
+       },
+       ErrorCode::kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    const int status = RunInChild([&] {
+      if (getuid() != uid && (setgid(gid) != 0 || setuid(uid) != 0)) return 200;
+      PosixPlatform platform("");
+      return static_cast<int>(c.run(platform));
+    });
+    EXPECT_EQ(status, static_cast<int>(c.want)) << c.name;
+  }
+  EXPECT_EQ(dir.Read("ro.nod"), "records");
+  EXPECT_EQ(dir.Names("locked"), std::set<std::string>{});
+}
+
+TEST(PosixEnvironmentTest, NamesMatchExactly) {
+  setenv("NDR_POSIX_TEST", " C:\\DATA =x ", 1);
+  setenv("NDR_POSIX_EMPTY", "", 1);
+  unsetenv("ndr_posix_test");
+  unsetenv("NDR_POSIX");
+  PosixPlatform platform("");
+  struct Case {
+    std::string name;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"NDR_POSIX_TEST", " C:\\DATA =x "},
+      {"NDR_POSIX_EMPTY", ""},
+      {"ndr_posix_test", std::nullopt},
+      {"NDR_POSIX", std::nullopt},  // a prefix of a name is no match
+      {"NDR_POSIX_TEST ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform.Environment(c.name), c.want) << c.name;
+  unsetenv("NDR_POSIX_TEST");
+  unsetenv("NDR_POSIX_EMPTY");
+}
+
+TEST(PosixCommandTailTest, ArgumentsAreJoinedByBlanks) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string want;
+  } cases[] = {
+      {{}, ""},
+      {{"2:250/10"}, "2:250/10"},
+      {{"2:250/10", "RCF"}, "2:250/10 RCF"},
+      {{"  x y "}, "  x y "},
+      {{"", "rcf"}, " rcf"},
+      {{"250/10\rjunk", "more"}, "250/10"},  // the tail ends at CR
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage = {"NDR-0003"};
+    storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const auto platform = MakeHostPlatform(static_cast<int>(storage.size()), argv.data());
+    EXPECT_EQ(platform->CommandTail(), c.want) << c.want;
+  }
+}
+
+// The key wait on a pseudo terminal: type-ahead is dropped, one key ends the wait, and the
+// terminal modes come back.
+TEST(PosixConsoleTest, WaitForKeyPressDropsTypeAheadAndRestoresTheTerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    GTEST_SKIP() << "no pseudo terminals on this host";
+  }
+  const std::string slave_name = ptsname(master);
+  const int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios modes;
+  ASSERT_EQ(tcgetattr(slave, &modes), 0);
+  modes.c_lflag |= ICANON | ECHO;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
+  ASSERT_EQ(write(master, "abc", 3), 3);  // type-ahead, before the wait begins
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);
+    if (dup2(slave, STDIN_FILENO) < 0) _exit(101);
+    PosixPlatform platform("");
+    platform.WaitForKeyPress();
+    termios after;
+    if (tcgetattr(STDIN_FILENO, &after) != 0) _exit(102);
+    if ((after.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) _exit(103);
+    // Anything left unread means the type-ahead (or the key) was not taken away.
+    after.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    after.c_cc[VMIN] = 0;
+    after.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &after);
+    char left = 0;
+    _exit(read(STDIN_FILENO, &left, 1) == 0 ? 0 : 104);
+  }
+  ASSERT_GT(pid, 0);
+  // Once the child listens for single keys it must go on waiting: had the type-ahead survived,
+  // it would have taken a key from it and ended. Then the key is pressed.
+  bool listening = false;
+  for (int i = 0; i < 5000 && !listening; ++i) {
+    listening = tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int status = 0;
+  const bool still_waiting = waitpid(pid, &status, WNOHANG) == 0;
+  const bool pressed = still_waiting && write(master, "k", 1) == 1;
+  if (still_waiting) waitpid(pid, &status, 0);
+  close(slave);
+  close(master);
+  EXPECT_TRUE(listening) << "the child never switched to single keys";
+  EXPECT_TRUE(still_waiting) << "the wait ended on type-ahead";
+  EXPECT_TRUE(pressed);
+  ASSERT_TRUE(WIFEXITED(status)) << "the wait did not end";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace ndr
