@@ -22,6 +22,7 @@ class TextFileWriter {
 
   // Inline: the report appends a dozen short pieces per line.
   void Append(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty view may have no data pointer for memcpy
     if (bytes.size() > kBufferBytes - used_bytes_) {
       Flush();
       if (bytes.size() > kBufferBytes) {
