@@ -43,14 +43,15 @@ def _spawn(argv, env):
 
 
 def timed_run(argv, env):
-    """Wall time in seconds of one run; fails on a non-zero exit."""
+    """Wall time and processor time (user + system) in seconds of one run; fails on a non-zero
+    exit."""
     start = time.perf_counter()
     pid = _spawn(argv, env)
-    _, status = os.waitpid(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"pairs.py: {argv[0]} failed with {os.waitstatus_to_exitcode(status)}")
-    return elapsed
+    return elapsed, usage.ru_utime + usage.ru_stime
 
 
 def _proc_figures(pid):
@@ -122,13 +123,15 @@ def main():
     for _ in range(args.warmup):
         timed_run(cat, env)
         timed_run(program, env)
-    ratios, cat_times, program_times = [], [], []
+    ratios, cpu_ratios, cat_times, program_times = [], [], [], []
     for _ in range(args.pairs):
-        cat_time = timed_run(cat, env)
-        program_time = timed_run(program, env)
+        cat_time, cat_cpu = timed_run(cat, env)
+        program_time, program_cpu = timed_run(program, env)
         cat_times.append(cat_time)
         program_times.append(program_time)
         ratios.append(program_time / cat_time)
+        if cat_cpu > 0:
+            cpu_ratios.append(program_cpu / cat_cpu)
 
     figures = memory_at_exit(program, env)
     if figures is None:
@@ -140,7 +143,9 @@ def main():
           f" q3 {statistics.quantiles(ratios, n=4)[2]:.3f}, {args.pairs} pairs)"
           f"  program {statistics.median(program_times) * 1e3:.2f} ms"
           f"  cat {statistics.median(cat_times) * 1e3:.2f} ms"
-          f"  peak RSS {figures['peak_rss_kib']} KiB"
+          f"  processor-time ratio"
+          f" {statistics.median(cpu_ratios) if cpu_ratios else float('nan'):.3f}\n"
+          f"{'':>10}peak RSS {figures['peak_rss_kib']} KiB"
           f"  private anonymous {'?' if anon is None else anon} KiB"
           f"  private dirty {figures.get('private_dirty_kib', '?')} KiB")
 

@@ -34,9 +34,9 @@ constexpr CallSite kSiteCloseReport{kReportsSegment, 0x0068};
 // The result code 0 as a number field and a line end.
 constexpr std::array<std::uint8_t, 5> kResultCode{' ', '0', ' ', '\r', '\n'};
 
-// A whole index of the largest net (32767 entries) in one read; a longer index is read in
-// pieces of this size, so memory stays the same whatever its length.
-constexpr std::int64_t kIndexChunkEntries = 32768;
+// The index is read in pieces of this many entries (four reads for the largest net), so memory
+// stays the same whatever the length of the index.
+constexpr std::int64_t kIndexChunkEntries = 8192;
 constexpr auto kEntryBytes = static_cast<std::int64_t>(kIndexEntrySizeBytes);
 constexpr auto kRecordBytes = static_cast<std::int64_t>(kNodeRecordSizeBytes);
 // Index entries are 16-bit: no entry names a record beyond this one.
@@ -114,8 +114,7 @@ void MailingListReport(RunState& state) {
 
   // Every complete entry; an odd last byte belongs to none.
   const std::int64_t entry_count = LengthOf(platform, index, kSiteIndexLength) / kEntryBytes;
-  std::vector<std::uint8_t> chunk(
-      static_cast<std::size_t>(std::min(entry_count, kIndexChunkEntries) * kEntryBytes));
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kIndexChunkEntries * kEntryBytes));
 
   // The node file is mapped as far as an entry can name a record, and the fields are read in
   // place: the report touches a few cache lines of each record and copies none. A record beyond
