@@ -41,9 +41,11 @@ constexpr auto kEntryBytes = static_cast<std::int64_t>(kIndexEntrySizeBytes);
 constexpr auto kRecordBytes = static_cast<std::int64_t>(kNodeRecordSizeBytes);
 // Index entries are 16-bit: no entry names a record beyond this one.
 constexpr std::int64_t kHighestRecordNumber = 32767;
-// How many entries ahead the report asks the processor for a record's fields. Records lie
-// anywhere in the file, so each one costs a trip to memory; asking early overlaps those trips.
-constexpr std::int64_t kPrefetchEntries = 32;
+// Records lie anywhere in the file, so each costs a walk of the page tables and trips to memory.
+// The report overlaps them: far ahead it asks for one line of a record, which starts the walk;
+// nearer, for all five lines that it reads.
+constexpr std::int64_t kPageAheadEntries = 64;
+constexpr std::int64_t kPrefetchEntries = 16;
 
 #if defined(__GNUC__)
 inline void PrefetchLine(const std::uint8_t* address) { __builtin_prefetch(address); }
@@ -138,6 +140,12 @@ void MailingListReport(RunState& state) {
     const auto entries = std::span(chunk).first(static_cast<std::size_t>(count * kEntryBytes));
     ReadRecordPart(platform, index, kEntryBytes, first, 0, entries, kSiteReadIndex);
     for (std::int64_t i = 0; i < count; ++i) {
+      if (i + kPageAheadEntries < count) {
+        const std::int16_t far = LoadInt16(entries, EntryOffset(i + kPageAheadEntries));
+        if (far > 0 && far <= mapped_records) {
+          PrefetchLine(mapped_record(far).data() + kDeletedOffset);
+        }
+      }
       if (i + kPrefetchEntries < count) {
         const std::int16_t ahead = LoadInt16(entries, EntryOffset(i + kPrefetchEntries));
         if (ahead > 0 && ahead <= mapped_records) PrefetchRecord(mapped_record(ahead).data());
