@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -73,23 +74,34 @@ std::size_t EntryOffset(std::int64_t entry_in_chunk) {
   return static_cast<std::size_t>(entry_in_chunk) * kIndexEntrySizeBytes;
 }
 
-void AppendColumn(TextFileWriter& report, std::span<const std::uint8_t> record, TextField field) {
-  report.Append(CleanFieldView(FieldBytes(record, field)));
+// The longest data line: every column at its full width, five commas, CR LF.
+constexpr std::size_t kLongestLineBytes = kMailName.width + kStreet.width + kCity.width +
+                                          kState.width + kPostalCode.width + kPhone.width + 5 + 2;
+static_assert(kLongestLineBytes <= TextFileWriter::kBufferBytes);
+
+char* PutColumn(char* out, std::span<const std::uint8_t> record, TextField field) {
+  const std::string_view text = CleanFieldView(FieldBytes(record, field));
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
+// The line is assembled in the writer's buffer: one room check per line, not one per piece.
 void AppendDataLine(TextFileWriter& report, std::span<const std::uint8_t> record) {
-  AppendColumn(report, record, kMailName);
-  report.Append(',');
-  AppendColumn(report, record, kStreet);
-  report.Append(',');
-  AppendColumn(report, record, kCity);
-  report.Append(',');
-  AppendColumn(report, record, kState);
-  report.Append(',');
-  AppendColumn(report, record, kPostalCode);
-  report.Append(',');
-  AppendColumn(report, record, kPhone);
-  report.Append("\r\n");
+  char* const start = report.Reserve(kLongestLineBytes);
+  char* out = PutColumn(start, record, kMailName);
+  *out++ = ',';
+  out = PutColumn(out, record, kStreet);
+  *out++ = ',';
+  out = PutColumn(out, record, kCity);
+  *out++ = ',';
+  out = PutColumn(out, record, kState);
+  *out++ = ',';
+  out = PutColumn(out, record, kPostalCode);
+  *out++ = ',';
+  out = PutColumn(out, record, kPhone);
+  *out++ = '\r';
+  *out++ = '\n';
+  report.Commit(static_cast<std::size_t>(out - start));
 }
 
 }  // namespace

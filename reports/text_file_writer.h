@@ -37,6 +37,13 @@ class TextFileWriter {
     if (used_bytes_ == kBufferBytes) Flush();
     buffer_[used_bytes_++] = byte;
   }
+  // Room for up to `max_bytes` (at most kBufferBytes) at the end of the buffer, for a caller that
+  // assembles a line in place; Commit then keeps the first `used_bytes` of it.
+  char* Reserve(std::size_t max_bytes) {
+    if (max_bytes > kBufferBytes - used_bytes_) Flush();
+    return buffer_.get() + used_bytes_;
+  }
+  void Commit(std::size_t used_bytes) { used_bytes_ += used_bytes; }
   // Writes what is buffered and closes the file.
   void Close(CallSite close_site);
 

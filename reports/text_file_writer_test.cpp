@@ -56,6 +56,36 @@ TEST(TextFileWriterTest, PiecesOfAnySizeArriveInOrder) {
   }
 }
 
+TEST(TextFileWriterTest, ReservedRoomIsWrittenAsFarAsCommitted) {
+  struct Case {
+    const char* name;
+    std::size_t filled_before;  // bytes appended before the reservation
+    std::size_t reserved;
+    std::size_t committed;
+  };
+  const Case cases[] = {
+      {"room left", 10, 100, 7},
+      {"room exactly left", kBuffer - 100, 100, 100},
+      {"one byte too few: flushed first", kBuffer - 99, 100, 50},
+      {"nothing used", 3, 100, 0},
+  };
+  for (const Case& c : cases) {
+    testing::FakePlatform platform;
+    FileHandle file = 0;
+    ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
+    TextFileWriter writer(platform, file, kWriteSite);
+    writer.Append(std::string(c.filled_before, 'a'));
+    char* room = writer.Reserve(c.reserved);
+    for (std::size_t i = 0; i < c.reserved; ++i) room[i] = i < c.committed ? 'b' : 'x';
+    writer.Commit(c.committed);
+    writer.Append('c');
+    writer.Close(kCloseSite);
+    EXPECT_EQ(platform.FileBytes("OUT.TXT"),
+              std::string(c.filled_before, 'a') + std::string(c.committed, 'b') + "c")
+        << c.name;
+  }
+}
+
 TEST(TextFileWriterTest, AFailedWriteIsFatalAtTheWriteSite) {
   testing::ScopedFatalThrows fatal_throws;
   testing::FakePlatform platform;
