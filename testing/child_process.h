@@ -1,0 +1,30 @@
+// Test-only: runs a built program as a child process, as a user would from a shell.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ndr::testing {
+
+struct ChildRequest {
+  std::string program;                 // path of the executable
+  std::vector<std::string> arguments;  // what follows the program's name, one item per word
+  // The child's whole environment: nothing of the test's own environment is passed on.
+  std::map<std::string, std::string> environment;
+  std::string working_directory;  // empty: the test's own
+};
+
+struct ChildResult {
+  std::string standard_output;  // every byte the child wrote there
+  std::string standard_error;
+  int exit_code = -1;  // -1 when the child did not exit by itself (a signal ended it)
+  int signal = 0;      // the signal that ended it, else 0
+};
+
+// Runs the request with standard input from the null device and waits for the child's end.
+// A program that cannot be started gives exit code 127 and the reason in standard_error; a
+// failure of the test machinery itself throws std::runtime_error.
+ChildResult RunChild(const ChildRequest& request);
+
+}  // namespace ndr::testing

@@ -1,0 +1,110 @@
+// Child processes on POSIX: fork, redirect, exec, and collect both output pipes.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "testing/child_process.h"
+
+namespace ndr::testing {
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// Between fork and exec only async-signal-safe calls are allowed: no allocation, no stdio.
+[[noreturn]] void ExecInChild(const ChildRequest& request, char* const* argv, char* const* envp,
+                              int output_write, int error_write) {
+  const auto say = [error_write](const char* text) {
+    const ssize_t ignored = write(error_write, text, std::strlen(text));
+    static_cast<void>(ignored);
+  };
+  const int null_input = open("/dev/null", O_RDONLY);
+  if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0 ||
+      dup2(output_write, STDOUT_FILENO) < 0 || dup2(error_write, STDERR_FILENO) < 0) {
+    say("cannot redirect the child's standard files\n");
+    _exit(127);
+  }
+  if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0) {
+    say("cannot change to the working directory\n");
+    _exit(127);
+  }
+  execve(argv[0], argv, envp);
+  say("cannot execute the program\n");
+  _exit(127);
+}
+
+void ReadBoth(int output_read, int error_read, ChildResult& result) {
+  pollfd fds[2] = {{output_read, POLLIN, 0}, {error_read, POLLIN, 0}};
+  std::string* sinks[2] = {&result.standard_output, &result.standard_error};
+  int open_count = 2;
+  char buffer[4096];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      Fail("poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+}  // namespace
+
+ChildResult RunChild(const ChildRequest& request) {
+  std::vector<std::string> words{request.program};
+  words.insert(words.end(), request.arguments.begin(), request.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : request.environment) entries.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  int output_pipe[2];
+  int error_pipe[2];
+  if (pipe2(output_pipe, O_CLOEXEC) != 0) Fail("pipe");
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+    close(output_pipe[0]);
+    close(output_pipe[1]);
+    Fail("pipe");
+  }
+  const pid_t pid = fork();
+  if (pid == 0) ExecInChild(request, argv.data(), envp.data(), output_pipe[1], error_pipe[1]);
+  close(output_pipe[1]);
+  close(error_pipe[1]);
+  if (pid < 0) {
+    close(output_pipe[0]);
+    close(error_pipe[0]);
+    Fail("fork");
+  }
+
+  ChildResult result;
+  ReadBoth(output_pipe[0], error_pipe[0], result);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fail("waitpid");
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace ndr::testing
