@@ -1,6 +1,7 @@
 // The menu file error notice.
 #include "console/menu_file_error.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "console/screen.h"
@@ -20,6 +21,7 @@ void ShowMenuFileError(Screen& screen, Terminal& terminal) {
   screen.WriteLine("Cannot find NODEDUES.MNU or the file is corrupt.  Please remedy the problem");
   screen.WriteLine("and re-run the program.");
   terminal.EndProgram(0);
+  std::abort();  // EndProgram never returns; the compiler cannot see that through a virtual call.
 }
 
 }  // namespace ndr
