@@ -7,7 +7,6 @@
 //   console_probe fatal          raw keyboard, a pause for type-ahead, then a fatal failure
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include "console/screen.h"
 #include "console/shadow_box.h"
 #include "platform/fatal.h"
+#include "platform/host_platform.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 
@@ -33,51 +33,6 @@ std::string Hex(std::string_view bytes) {
   }
   return out;
 }
-
-// Only the pieces of the platform that the fatal report uses, over the probe's terminal.
-class TerminalOnlyPlatform final : public ndr::Platform {
- public:
-  explicit TerminalOnlyPlatform(ndr::Terminal& terminal) : terminal_(terminal) {}
-  ndr::ErrorCode OpenRecordFile(std::string_view, ndr::FileHandle&) override {
-    return ndr::ErrorCode::kPathNotFound;
-  }
-  ndr::ErrorCode CreateFile(std::string_view, ndr::FileHandle&) override {
-    return ndr::ErrorCode::kPathNotFound;
-  }
-  ndr::ErrorCode FileLength(ndr::FileHandle, std::int64_t&) override {
-    return ndr::ErrorCode::kPathNotFound;
-  }
-  ndr::ErrorCode ReadAt(ndr::FileHandle, std::int64_t, std::span<std::uint8_t>,
-                        std::size_t&) override {
-    return ndr::ErrorCode::kPathNotFound;
-  }
-  ndr::ErrorCode WriteAt(ndr::FileHandle, std::int64_t, std::span<const std::uint8_t>) override {
-    return ndr::ErrorCode::kPathNotFound;
-  }
-  ndr::ErrorCode Close(ndr::FileHandle) override { return ndr::ErrorCode::kNone; }
-  void CloseAll() override {}
-  std::optional<std::string> Environment(std::string_view) override { return std::nullopt; }
-  std::string CommandTail() override { return {}; }
-  void WriteStandardOutput(std::string_view bytes) override { terminal_.WriteBytes(bytes); }
-  bool InputAndOutputAreConsole() override {
-    return terminal_.InputIsTerminal() && terminal_.OutputIsTerminal();
-  }
-  void WaitForKeyPress() override {
-    terminal_.DiscardTypeAhead();
-    terminal_.EnterRawMode();
-    terminal_.ReadInput(64, -1);
-    // The rest of a multi-byte key must not reach the shell.
-    terminal_.ReadInput(64, ndr::kEscapeWaitMs);
-    terminal_.DiscardTypeAhead();
-  }
-  [[noreturn]] void Exit(int exit_code) override {
-    terminal_.EndProgram(exit_code);
-    std::abort();  // EndProgram never returns; the compiler cannot see that through a virtual call.
-  }
-
- private:
-  ndr::Terminal& terminal_;
-};
 
 void FillWithText(ndr::Screen& screen, int last_row) {
   screen.SetColors(2, 4);
@@ -150,8 +105,9 @@ int FatalRun(ndr::Screen& screen, ndr::Terminal& terminal) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   std::unique_ptr<ndr::Terminal> terminal = ndr::MakeHostTerminal();
-  TerminalOnlyPlatform platform(*terminal);
-  ndr::InstallFatalPlatform(&platform);
+  // The real platform, so the fatal report, its key prompt and its exit are the program's own.
+  std::unique_ptr<ndr::Platform> platform = ndr::MakeHostPlatform(argc, argv);
+  ndr::InstallFatalPlatform(platform.get());
   ndr::Screen screen(*terminal);
   ndr::TerminalKeyboard keyboard(*terminal);
   if (mode == "frame") return Frame(screen, keyboard);

@@ -394,6 +394,10 @@ def main():
         print("SKIP: tmux is not installed; these tests need a real terminal inside tmux")
         return 77
     try:
+        # A session that lives through all the runs, so the server does not exit (and race the
+        # next run's start) each time a run's session is killed.
+        tmux("new-session", "-d", "-s", "keeper", "-x", str(COLS), "-y", str(ROWS), "sleep",
+             "3600")
         for test in [test_frame, test_keys, test_keys_interrupted, test_keys_redirected,
                      test_notice, test_fatal_prompt, test_fatal_without_terminal_input]:
             print("--", test.__name__)
