@@ -14,7 +14,9 @@ import tempfile
 import time
 
 PROBE = os.path.abspath(sys.argv[1])
-SOCKET = "ndr-console-%d" % os.getpid()
+# Everything of the run (tmux's socket, each probe's files) lives here and goes at the end.
+WORK_DIR = tempfile.mkdtemp(prefix="ndr-console-")
+SOCKET = os.path.join(WORK_DIR, "tmux.socket")
 ROWS, COLS = 30, 100
 failures = []
 
@@ -26,7 +28,7 @@ def check(condition, message):
 
 
 def tmux(*args, check_rc=True):
-    result = subprocess.run(["tmux", "-u", "-L", SOCKET, "-f", "/dev/null", *args],
+    result = subprocess.run(["tmux", "-u", "-S", SOCKET, "-f", "/dev/null", *args],
                             capture_output=True)
     if check_rc and result.returncode != 0:
         raise RuntimeError("tmux %s: %s" % (args, result.stderr.decode(errors="replace")))
@@ -122,7 +124,7 @@ class Run:
     the terminal modes came back, and then prints AFTER where the program left the cursor."""
 
     def __init__(self, args, stdin=None):
-        self.dir = tempfile.mkdtemp(prefix="ndr-console-")
+        self.dir = tempfile.mkdtemp(prefix="run-", dir=WORK_DIR)
         self.rc_path = os.path.join(self.dir, "rc")
         self.stty_path = os.path.join(self.dir, "stty")
         probe = " ".join(shlex.quote(a.format(dir=self.dir)) for a in [PROBE, *args])
@@ -392,6 +394,7 @@ def test_fatal_without_terminal_input():
 def main():
     if shutil.which("tmux") is None:
         print("SKIP: tmux is not installed; these tests need a real terminal inside tmux")
+        shutil.rmtree(WORK_DIR, ignore_errors=True)
         return 77
     try:
         # A session that lives through all the runs, so the server does not exit (and race the
@@ -407,6 +410,7 @@ def main():
             print("   ok" if len(failures) == before else "   FAILED")
     finally:
         tmux("kill-server", check_rc=False)
+        shutil.rmtree(WORK_DIR, ignore_errors=True)
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 
