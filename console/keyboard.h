@@ -1,6 +1,7 @@
 // The keyboard primitive: a non-blocking test-and-read of one key press.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace ndr {
@@ -41,5 +42,9 @@ class TerminalKeyboard final : public Keyboard {
   std::string waiting_bytes_;
   bool input_ended_ = false;
 };
+
+// The keyboard of this host over `terminal`: on a terminal, TerminalKeyboard; on the Windows
+// console, its key events, which carry the PC scan codes themselves.
+std::unique_ptr<Keyboard> MakeHostKeyboard(Terminal& terminal);
 
 }  // namespace ndr
