@@ -215,10 +215,7 @@ TEST_F(NegativeEntryTest, EndsWithBadRecordNumberAfterTheResultCode) {
   ExpectFiles(after, before_, "negative entry");
 }
 
-// Disabled: the report keeps its lines in a buffer of its own, which the fatal end drops instead
-// of writing, so the file is left empty. Closing the files at a fatal end must keep what the
-// report wrote before the failure.
-TEST_F(NegativeEntryTest, DISABLED_ReportKeepsTheLinesWrittenBeforeTheFailure) {
+TEST_F(NegativeEntryTest, ReportKeepsTheLinesWrittenBeforeTheFailure) {
   EXPECT_EQ(ReadFileBytes(data_ / "NDR-0003.TXT"), "NET 250 MAILING LIST\r\n" + Line("Alpha"));
 }
 

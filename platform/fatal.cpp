@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 Platform* g_platform = nullptr;
 FatalHook g_hook = nullptr;
+PendingOutput* g_pending_output = nullptr;
 
 void AppendHex4(std::string& out, std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -38,6 +40,9 @@ std::string FatalReportText(ErrorCode code, CallSite site) {
 
 void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site) {
   platform.WriteStandardOutput(FatalReportText(code, site));
+  if (PendingOutput* pending = std::exchange(g_pending_output, nullptr); pending != nullptr) {
+    pending->WriteOutIgnoringErrors();
+  }
   platform.CloseAll();
   if (platform.InputAndOutputAreConsole()) {
     platform.WriteStandardOutput("\r\nHit any key to return to system");
@@ -46,6 +51,12 @@ void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site) 
   }
   platform.Exit(255);
   std::abort();  // Exit never returns; the compiler cannot see that through a virtual call.
+}
+
+void HoldPendingOutput(PendingOutput* output) { g_pending_output = output; }
+
+void ReleasePendingOutput(PendingOutput* output) {
+  if (g_pending_output == output) g_pending_output = nullptr;
 }
 
 void InstallFatalPlatform(Platform* platform) { g_platform = platform; }

@@ -36,6 +36,22 @@ std::string FatalReportText(ErrorCode code, CallSite site);
 // The platform that Fatal reports through; the driver installs the real one.
 void InstallFatalPlatform(Platform* platform);
 
+// File output still held in memory. The fatal path writes it out before it closes the files, as
+// closing a buffered file does, so that what the program wrote before a failure is in its file;
+// errors are ignored there, the program is ending with its report already.
+class PendingOutput {
+ public:
+  virtual void WriteOutIgnoringErrors() = 0;
+
+ protected:
+  ~PendingOutput() = default;
+};
+
+// The one pending output of the run (the report file is its only buffered file); Release clears
+// it only when `output` is the one held.
+void HoldPendingOutput(PendingOutput* output);
+void ReleasePendingOutput(PendingOutput* output);
+
 // Tests replace the report by a hook that must not return (it throws).
 using FatalHook = void (*)(ErrorCode code, CallSite site);
 FatalHook SetFatalHook(FatalHook hook);

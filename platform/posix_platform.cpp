@@ -54,9 +54,12 @@ constexpr ErrnoMapping kErrnoMappings[] = {
 };
 // clang-format on
 
+// Opens without waiting: a named pipe with nobody at its other end would otherwise hold the
+// program forever (it fails with ENXIO, a device fault, instead). VetOpenedFile makes the
+// descriptor blocking again.
 int OpenRetrying(const std::string& path, int flags) {
   for (;;) {
-    const int fd = open(path.c_str(), flags, 0666);
+    const int fd = open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -88,6 +91,10 @@ ErrorCode VetOpenedFile(int fd, bool& regular) {
     code = ErrorCode::kPathFileAccessError;
   } else if (LockedByAnotherProgram(fd)) {
     code = ErrorCode::kPermissionDenied;
+  }
+  if (code == ErrorCode::kNone) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) code = ErrorFromErrno(errno);
   }
   if (code != ErrorCode::kNone) {
     close(fd);

@@ -3,6 +3,7 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -515,7 +516,11 @@ TEST(PosixConsoleTest, WaitForKeyPressDropsTypeAheadAndRestoresTheTerminal) {
   ASSERT_EQ(tcgetattr(slave, &modes), 0);
   modes.c_lflag |= ICANON | ECHO;
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
-  ASSERT_EQ(write(master, "abc", 3), 3);  // type-ahead, before the wait begins
+  ASSERT_EQ(write(master, "abc\n", 4), 4);  // type-ahead, before the wait begins
+  // The terminal hands written bytes to the line discipline asynchronously: wait until the
+  // type-ahead has arrived, or a busy machine lets it arrive after the flush.
+  pollfd arrived{slave, POLLIN, 0};
+  ASSERT_EQ(poll(&arrived, 1, 5000), 1) << "the type-ahead never arrived";
 
   const pid_t pid = fork();
   if (pid == 0) {

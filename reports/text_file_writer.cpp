@@ -11,7 +11,11 @@ TextFileWriter::TextFileWriter(Platform& platform, FileHandle file, CallSite wri
     : platform_(platform),
       file_(file),
       write_site_(write_site),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
+  HoldPendingOutput(this);
+}
+
+TextFileWriter::~TextFileWriter() { ReleasePendingOutput(this); }
 
 void TextFileWriter::WriteThrough(std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -21,13 +25,23 @@ void TextFileWriter::WriteThrough(std::string_view bytes) {
 
 void TextFileWriter::Flush() {
   if (used_bytes_ == 0) return;
-  WriteThrough(std::string_view(buffer_.get(), used_bytes_));
+  // Taken out of the buffer first: after a failed write the fatal path must not write it again.
+  const std::size_t bytes = used_bytes_;
   used_bytes_ = 0;
+  WriteThrough(std::string_view(buffer_.get(), bytes));
 }
 
 void TextFileWriter::Close(CallSite close_site) {
   Flush();
+  ReleasePendingOutput(this);
   CloseFile(platform_, file_, close_site);
+}
+
+void TextFileWriter::WriteOutIgnoringErrors() {
+  if (used_bytes_ == 0) return;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(buffer_.get());
+  static_cast<void>(platform_.WriteAt(file_, written_bytes_, std::span(data, used_bytes_)));
+  used_bytes_ = 0;
 }
 
 }  // namespace ndr

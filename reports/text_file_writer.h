@@ -13,14 +13,18 @@ namespace ndr {
 
 // Collects output in one buffer of fixed size and hands it to the platform in large writes, so
 // memory stays the same whatever the length of the file. A failed write is fatal at
-// `write_site`; what the disk took before stays in the file.
-class TextFileWriter {
+// `write_site`; what the disk took before stays in the file. A fatal failure elsewhere while the
+// file is open still writes out what was appended (the fatal path's close of the file).
+class TextFileWriter final : public PendingOutput {
  public:
   static constexpr std::size_t kBufferBytes = 64 * 1024;
 
   TextFileWriter(Platform& platform, FileHandle file, CallSite write_site);
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
 
-  // Inline: the report appends a dozen short pieces per line.
+  // Inline: the report appends short pieces.
   void Append(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty view may have no data pointer for memcpy
     if (bytes.size() > kBufferBytes - used_bytes_) {
@@ -46,6 +50,8 @@ class TextFileWriter {
   void Commit(std::size_t used_bytes) { used_bytes_ += used_bytes; }
   // Writes what is buffered and closes the file.
   void Close(CallSite close_site);
+
+  void WriteOutIgnoringErrors() override;
 
  private:
   void Flush();

@@ -1,0 +1,101 @@
+#include "console/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/fake_terminal.h"
+
+namespace ndr {
+namespace {
+
+using testing::FakeTerminal;
+using testing::ProgramEnded;
+
+std::string Ext(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
+
+TEST(TerminalKeyboardTest, NothingWaitingIsTheEmptyTextAndRawModeIsOn) {
+  FakeTerminal terminal;
+  TerminalKeyboard keyboard(terminal);
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_TRUE(terminal.raw_mode);
+  EXPECT_EQ(terminal.read_waits_ms, std::vector<int>{0});  // a test, not a wait
+}
+
+TEST(TerminalKeyboardTest, KeysArrivingInOneReadComeOnePerPoll) {
+  FakeTerminal terminal;
+  terminal.input_chunks = {"a\x1b[A\x1bOP\r\x7f"};
+  TerminalKeyboard keyboard(terminal);
+  EXPECT_EQ(keyboard.PollKey(), "a");
+  EXPECT_EQ(keyboard.PollKey(), Ext(72));
+  EXPECT_EQ(keyboard.PollKey(), Ext(59));
+  EXPECT_EQ(keyboard.PollKey(), "\r");
+  EXPECT_EQ(keyboard.PollKey(), "\x08");
+  EXPECT_EQ(keyboard.PollKey(), "");
+}
+
+TEST(TerminalKeyboardTest, TheRestOfASequenceMayArriveDuringTheShortWait) {
+  FakeTerminal terminal;
+  terminal.input_chunks = {"\x1b", "[", "1", "5~"};
+  TerminalKeyboard keyboard(terminal);
+  EXPECT_EQ(keyboard.PollKey(), Ext(63));
+  EXPECT_EQ(terminal.read_waits_ms,
+            (std::vector<int>{0, kEscapeWaitMs, kEscapeWaitMs, kEscapeWaitMs}));
+}
+
+TEST(TerminalKeyboardTest, ALoneEscapeIsTheEscapeKeyOnceTheWaitRunsOut) {
+  FakeTerminal terminal;
+  terminal.input_chunks = {"\x1b", "", "x"};
+  TerminalKeyboard keyboard(terminal);
+  EXPECT_EQ(keyboard.PollKey(), "\x1b");
+  EXPECT_EQ(keyboard.PollKey(), "x");
+}
+
+TEST(TerminalKeyboardTest, AnEscapeThenABracketTooLateAreTwoKeys) {
+  FakeTerminal terminal;
+  terminal.input_chunks = {"\x1b[", ""};
+  TerminalKeyboard keyboard(terminal);
+  EXPECT_EQ(keyboard.PollKey(), "\x1b");
+  EXPECT_EQ(keyboard.PollKey(), "[");
+}
+
+TEST(TerminalKeyboardTest, AwaitInputWaitsOnlyWhenNothingIsWaiting) {
+  FakeTerminal terminal;
+  terminal.input_chunks = {"ab"};
+  TerminalKeyboard keyboard(terminal);
+  keyboard.AwaitInput();
+  EXPECT_EQ(terminal.read_waits_ms, std::vector<int>{-1});
+  EXPECT_EQ(keyboard.PollKey(), "a");
+  EXPECT_EQ(keyboard.PollKey(), "b");
+}
+
+TEST(TerminalKeyboardTest, RedirectedInputIsOneByteKeyPerPollWithoutDecoding) {
+  FakeTerminal terminal;
+  terminal.input_is_terminal = false;
+  terminal.input_chunks = {"\x1b[A\x7f"};
+  terminal.input_ends = true;
+  TerminalKeyboard keyboard(terminal);
+  EXPECT_EQ(keyboard.PollKey(), "\x1b");
+  EXPECT_EQ(keyboard.PollKey(), "[");
+  EXPECT_EQ(keyboard.PollKey(), "A");
+  EXPECT_EQ(keyboard.PollKey(), "\x7f");
+  EXPECT_FALSE(terminal.raw_mode);
+  try {
+    keyboard.PollKey();
+    FAIL() << "the exhausted input did not end the program";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.exit_code, 0);
+  }
+}
+
+TEST(TerminalKeyboardTest, RedirectedInputNotYetThereIsNoKey) {
+  FakeTerminal terminal;
+  terminal.input_is_terminal = false;
+  terminal.input_chunks = {"", "z"};
+  TerminalKeyboard keyboard(terminal);
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(keyboard.PollKey(), "z");
+}
+
+}  // namespace
+}  // namespace ndr

@@ -1,0 +1,27 @@
+// The menu file error notice.
+#include "console/menu_file_error.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "console/screen.h"
+#include "platform/terminal.h"
+
+namespace ndr {
+
+void ShowMenuFileError(Screen& screen, Terminal& terminal) {
+  screen.SetColors(7, 0);
+  screen.ClearScreen();
+  screen.SetColors(0, 7);
+  screen.WriteLine(std::string(80, ' '));
+  screen.Locate(1, 28);
+  screen.WriteLine("** MENU FILE ERROR **");
+  screen.SetColors(7, 0);
+  screen.WriteLine("");
+  screen.WriteLine("Cannot find NODEDUES.MNU or the file is corrupt.  Please remedy the problem");
+  screen.WriteLine("and re-run the program.");
+  terminal.EndProgram(0);
+  std::abort();  // EndProgram never returns; the compiler cannot see that through a virtual call.
+}
+
+}  // namespace ndr

@@ -1,0 +1,340 @@
+// The built program on real file systems that fail: missing and misplaced directories, read-only
+// mounts, a disk that fills up, no free file handle, files locked by another program, devices
+// that refuse writes. Each run must end with the exact fatal report and exit code 255, leave the
+// files it wrote before the failure complete and the package's files unchanged. Setups that need
+// a privilege the test lacks are skipped with the reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/fatal.h"
+#include "testing/child_process.h"
+#include "testing/fault_fs.h"
+#include "testing/records.h"
+#include "testing/temp_directory.h"
+
+namespace ndr {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChildResult;
+using testing::DirectoryFiles;
+using testing::LockKind;
+using testing::ReadFileBytes;
+using testing::TempDirectory;
+using testing::WriteFileBytes;
+
+using Files = std::map<std::string, std::string>;
+
+constexpr char kConfig[] = "NODEDUES.CFG";
+constexpr char kIndex[] = "N4F1A.IDX";
+constexpr char kNodes[] = "N4F1A.NOD";
+constexpr char kResult[] = "NDR-0003.RCF";
+constexpr char kReport[] = "NDR-0003.TXT";
+const std::string kResultCode = " 0 \r\n";
+
+constexpr CallSite kConfigOpen{kConfigSegment, 0x0010};
+constexpr CallSite kResultCreate{kReportsSegment, 0x0010};
+constexpr CallSite kResultWrite{kReportsSegment, 0x0018};
+constexpr CallSite kNodesOpen{kReportsSegment, 0x0030};
+constexpr CallSite kIndexOpen{kReportsSegment, 0x0038};
+constexpr CallSite kReportCreate{kReportsSegment, 0x0040};
+constexpr CallSite kReportWrite{kReportsSegment, 0x0048};
+
+const std::string kAlphaLine = "Alpha,1 Main St,Springfield,IL,62701,217-555-0100\r\n";
+const std::string kBetaLine = "Beta,2 Elm St,Shelbyville,IL,62565,217-555-0199\r\n";
+
+// Net 2:250, the home net, with two nodes; `listings` index entries name them in turn.
+Files NetFiles(int listings = 2) {
+  std::vector<std::pair<int, std::int16_t>> entries;
+  for (int node = 1; node <= listings; ++node) {
+    entries.push_back({node, static_cast<std::int16_t>(node % 2 == 1 ? 1 : 2)});
+  }
+  return {
+      {kConfig, testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250)},
+      {kNodes, testing::NodeRecordBytes({.zone = 2,
+                                         .net = 250,
+                                         .node = 1,
+                                         .mail_name = "Alpha",
+                                         .street = "1 Main St",
+                                         .city = "Springfield",
+                                         .state = "IL",
+                                         .postal_code = "62701",
+                                         .phone = "217-555-0100"}) +
+                   testing::NodeRecordBytes({.zone = 2,
+                                             .net = 250,
+                                             .node = 2,
+                                             .mail_name = "Beta",
+                                             .street = "2 Elm St",
+                                             .city = "Shelbyville",
+                                             .state = "IL",
+                                             .postal_code = "62565",
+                                             .phone = "217-555-0199"})},
+      {kIndex, testing::IndexWithNodes(entries)},
+  };
+}
+
+// The report of NetFiles(listings) with the title line.
+std::string FullReport(int listings = 2) {
+  std::string report = "NET 250 MAILING LIST\r\n";
+  for (int node = 1; node <= listings; ++node) report += node % 2 == 1 ? kAlphaLine : kBetaLine;
+  return report;
+}
+
+// The names whose presence or bytes differ, with the sizes: binary files make poor messages.
+std::string Differences(const Files& want, const Files& got) {
+  std::string differences;
+  const auto describe = [](const Files& files, const std::string& name) {
+    const auto it = files.find(name);
+    return it == files.end() ? std::string("missing")
+                             : std::to_string(it->second.size()) + " bytes";
+  };
+  Files names = want;
+  names.insert(got.begin(), got.end());
+  for (const auto& [name, ignored] : names) {
+    const auto w = want.find(name);
+    const auto g = got.find(name);
+    if (w != want.end() && g != got.end() && w->second == g->second) continue;
+    differences += name + ": want " + describe(want, name) + ", got " + describe(got, name) + "; ";
+  }
+  return differences;
+}
+
+// Checks that `dir` holds exactly `want` among its plain files.
+void ExpectFiles(const fs::path& dir, const Files& want, const std::string& where) {
+  EXPECT_EQ(Differences(want, DirectoryFiles(dir)), "") << where;
+}
+
+void WriteFiles(const fs::path& dir, const Files& files) {
+  for (const auto& [name, bytes] : files) WriteFileBytes(dir / name, bytes);
+}
+
+Files With(Files files, const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
+
+// The built program on `data_dir`, with RCF on its command line; with `max_files` above 0 the
+// process may hold no more open files than that, standard input, output and error included.
+ChildResult RunOn(const fs::path& data_dir, int max_files = 0) {
+  static TempDirectory working_directory;  // where a stray relative path would land
+  testing::ChildRequest request;
+  request.program = NDR_PROGRAM_PATH;
+  request.arguments = {"RCF"};
+  request.environment = {{"NODEDUES", data_dir.string()}};
+  request.working_directory = working_directory.path().string();
+  if (max_files > 0) {
+    // Handles that the test runner leaves open must not count against the limit.
+    const std::string script = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " +
+                               std::to_string(max_files) + " && exec \"$0\" \"$@\"";
+    request.arguments = {"-c", script, NDR_PROGRAM_PATH, "RCF"};
+    request.program = "/bin/sh";
+  }
+  return testing::RunChild(request);
+}
+
+void ExpectFatal(const ChildResult& result, ErrorCode code, CallSite site,
+                 const std::string& where) {
+  EXPECT_EQ(result.standard_output, FatalReportText(code, site)) << where;
+  EXPECT_EQ(result.exit_code, 255) << where;
+  EXPECT_EQ(result.signal, 0) << where;
+  EXPECT_EQ(result.standard_error, "") << where;
+}
+
+// Skips the calling test when this process cannot make mounts.
+#define NDR_REQUIRE_MOUNTS()                                                       \
+  do {                                                                             \
+    const std::string refused = testing::EnterPrivateMountNamespace();             \
+    if (!refused.empty()) GTEST_SKIP() << "needs the right to mount: " << refused; \
+  } while (false)
+
+TEST(FaultTest, MissingDataDirectoryIsPathNotFoundAndNothingIsWritten) {
+  TempDirectory root;
+  for (const char* missing : {"missing", "missing/deeper"}) {
+    ExpectFatal(RunOn(root.path() / missing), ErrorCode::kPathNotFound, kConfigOpen, missing);
+    EXPECT_TRUE(fs::is_empty(root.path())) << missing;
+  }
+}
+
+TEST(FaultTest, DirectoryWhereAFileShouldBeIsAnAccessError) {
+  struct Case {
+    std::string name;
+    CallSite site;
+    bool result_written;
+  };
+  const Case cases[] = {
+      {kConfig, kConfigOpen, false}, {kResult, kResultCreate, false}, {kNodes, kNodesOpen, true},
+      {kIndex, kIndexOpen, true},    {kReport, kReportCreate, true},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    Files files = NetFiles();
+    files.erase(c.name);
+    WriteFiles(dir.path(), files);
+    fs::create_directory(dir.path() / c.name);
+    ExpectFatal(RunOn(dir.path()), ErrorCode::kPathFileAccessError, c.site, c.name);
+    ExpectFiles(dir.path(), c.result_written ? With(files, kResult, kResultCode) : files, c.name);
+    EXPECT_TRUE(fs::is_directory(dir.path() / c.name)) << c.name;
+  }
+}
+
+TEST(FaultTest, ReadOnlyFileSystemFailsAtTheFirstWrite) {
+  NDR_REQUIRE_MOUNTS();
+  TempDirectory root;
+  const fs::path source = root.path() / "source";
+  const fs::path mounted = root.path() / "ro";
+  fs::create_directories(source);
+  fs::create_directories(mounted);
+  const Files files = With(With(NetFiles(), kResult, "old"), kReport, "old report\r\n");
+  WriteFiles(source, files);
+  const std::string refused = testing::BindReadOnly(source.string(), mounted.string());
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  testing::ScopedUnmount unmount(mounted.string());
+
+  // The configuration opens read-only; the result-code file is the first thing written.
+  ExpectFatal(RunOn(mounted), ErrorCode::kPathFileAccessError, kResultCreate, "read-only");
+  ExpectFiles(mounted, files, "");
+
+  // A configuration that is missing cannot be created there.
+  fs::remove(source / kConfig);
+  ExpectFatal(RunOn(mounted), ErrorCode::kPathFileAccessError, kConfigOpen, "no configuration");
+  EXPECT_FALSE(fs::exists(mounted / kConfig));
+}
+
+TEST(FaultTest, ReadOnlyPackageFilesAreOpenedForReadingOnly) {
+  NDR_REQUIRE_MOUNTS();
+  TempDirectory dir;
+  const Files files = NetFiles();
+  WriteFiles(dir.path(), files);
+  std::vector<std::unique_ptr<testing::ScopedUnmount>> unmounts;
+  for (const char* name : {kConfig, kIndex, kNodes}) {
+    const std::string path = (dir.path() / name).string();
+    const std::string refused = testing::BindReadOnly(path, path);
+    if (!refused.empty()) GTEST_SKIP() << refused;
+    unmounts.push_back(std::make_unique<testing::ScopedUnmount>(path));
+  }
+
+  const ChildResult result = RunOn(dir.path());
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.exit_code, 0);
+  ExpectFiles(dir.path(), With(With(files, kResult, kResultCode), kReport, FullReport()), "");
+}
+
+TEST(FaultTest, DiskThatFillsUpWhileTheReportIsWritten) {
+  NDR_REQUIRE_MOUNTS();
+  TempDirectory root;
+  const fs::path small = root.path() / "small";
+  fs::create_directories(small);
+  // The package's files take 9 pages of the 16 and the result code one; the report needs some 25.
+  const std::string refused = testing::MountTmpfs(small.string(), 64 * 1024);
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  testing::ScopedUnmount unmount(small.string());
+  const int listings = 2000;
+  const Files files = NetFiles(listings);
+  WriteFiles(small, files);
+
+  ExpectFatal(RunOn(small), ErrorCode::kDiskFull, kReportWrite, "small disk");
+  Files left = DirectoryFiles(small);
+  const std::string report = left[kReport];
+  const std::string full = FullReport(listings);
+  EXPECT_FALSE(report.empty()) << "nothing of the report fit";
+  EXPECT_LT(report.size(), full.size());
+  EXPECT_EQ(report, full.substr(0, report.size())) << "the report holds what fit";
+  left.erase(kReport);
+  EXPECT_EQ(Differences(With(files, kResult, kResultCode), left), "");
+}
+
+TEST(FaultTest, WritesThatTheFullDeviceRefusesAreDiskFull) {
+  struct Case {
+    std::string name;
+    CallSite site;
+    Files left;
+  };
+  const Files files = NetFiles();
+  const Case cases[] = {
+      {kResult, kResultWrite, files},
+      {kReport, kReportWrite, With(files, kResult, kResultCode)},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    WriteFiles(dir.path(), files);
+    fs::create_symlink("/dev/full", dir.path() / c.name);
+    ExpectFatal(RunOn(dir.path()), ErrorCode::kDiskFull, c.site, c.name);
+    ExpectFiles(dir.path(), c.left, c.name);
+  }
+}
+
+TEST(FaultTest, NoFreeFileHandleIsTooManyFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime of this build needs free file handles of its own; the "
+                  "plain build runs this test";
+#endif
+  struct Case {
+    int max_files;
+    CallSite site;
+  };
+  // Three handles are standard input, output and error; the report holds three files at once.
+  // The configuration gets the fourth: below that the loader itself finds none for the program's
+  // libraries, so its failure there is left to the fault-injection sweep.
+  const Case cases[] = {{4, kIndexOpen}, {5, kReportCreate}};
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    const Files files = NetFiles();
+    WriteFiles(dir.path(), files);
+    const std::string where = "ulimit -n " + std::to_string(c.max_files);
+    ExpectFatal(RunOn(dir.path(), c.max_files), ErrorCode::kTooManyFiles, c.site, where);
+    ExpectFiles(dir.path(), With(files, kResult, kResultCode), where);
+  }
+}
+
+TEST(FaultTest, FileLockedByAnotherProgramIsPermissionDenied) {
+  struct Case {
+    std::string name;
+    CallSite site;
+    bool result_written;
+  };
+  const Case cases[] = {
+      {kConfig, kConfigOpen, false}, {kResult, kResultCreate, false}, {kNodes, kNodesOpen, true},
+      {kIndex, kIndexOpen, true},    {kReport, kReportCreate, true},
+  };
+  for (const LockKind kind : {LockKind::kRecord, LockKind::kFlock}) {
+    for (const Case& c : cases) {
+      const std::string where =
+          c.name + (kind == LockKind::kRecord ? " under a record lock" : " under flock");
+      TempDirectory dir;
+      // The files that the run replaces were left by an earlier run; a locked one keeps its bytes.
+      const Files files = With(With(NetFiles(), kResult, "old"), kReport, "old report\r\n");
+      WriteFiles(dir.path(), files);
+      const testing::ScopedFileLock lock((dir.path() / c.name).string(), kind);
+      ASSERT_EQ(lock.error(), "") << where;
+      ExpectFatal(RunOn(dir.path()), ErrorCode::kPermissionDenied, c.site, where);
+      ExpectFiles(dir.path(), c.result_written ? With(files, kResult, kResultCode) : files, where);
+    }
+  }
+}
+
+TEST(FaultTest, NamedPipeInPlaceOfTheReportIsADeviceFault) {
+  struct Case {
+    bool with_reader;
+    CallSite site;
+  };
+  // With a reader the pipe opens but takes no write at a file position; without one it cannot
+  // be opened for writing, and the run must not wait for a reader that never comes.
+  const Case cases[] = {{true, kReportWrite}, {false, kReportCreate}};
+  for (const Case& c : cases) {
+    const std::string where = c.with_reader ? "pipe with a reader" : "pipe without a reader";
+    TempDirectory dir;
+    const Files files = NetFiles();
+    WriteFiles(dir.path(), files);
+    const testing::ScopedFifo fifo((dir.path() / kReport).string(), c.with_reader);
+    ASSERT_EQ(fifo.error(), "") << where;
+    ExpectFatal(RunOn(dir.path()), ErrorCode::kDeviceIoError, c.site, where);
+    ExpectFiles(dir.path(), With(files, kResult, kResultCode), where);
+  }
+}
+
+}  // namespace
+}  // namespace ndr

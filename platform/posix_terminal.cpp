@@ -1,0 +1,169 @@
+// The terminal on POSIX hosts: termios raw mode, poll-based input, restoration at every exit.
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/terminal.h"
+
+namespace ndr {
+namespace {
+
+// Process-wide because atexit and signal handlers cannot carry an object.
+struct termios g_saved_modes;
+volatile sig_atomic_t g_modes_saved = 0;
+volatile sig_atomic_t g_raw_active = 0;
+volatile sig_atomic_t g_raw_wanted = 0;  // raw mode again after a stop and continue
+volatile sig_atomic_t g_drew = 0;
+bool g_exit_hook_installed = false;
+
+constexpr char kResetColours[] = "\x1b[0m";
+
+// Async-signal-safe: called from signal handlers as well as from atexit.
+void RestoreNow() {
+  if (g_raw_active != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+    g_raw_active = 0;
+  }
+  if (g_drew != 0) {
+    ssize_t ignored = write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
+    (void)ignored;
+    g_drew = 0;
+  }
+}
+
+void RestoreAtExit() { RestoreNow(); }
+
+struct termios RawModesFrom(const struct termios& saved) {
+  struct termios raw = saved;
+  // Enter stays CR and Ctrl+S/Ctrl+Q/Ctrl+V come through as keys; Ctrl+C still interrupts, as
+  // Ctrl+Break does on DOS. Output processing is left alone.
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+void OnEndingSignal(int signal_number) {
+  RestoreNow();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void OnStop(int) {
+  RestoreNow();
+  ::signal(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);
+}
+
+void OnContinue(int) {
+  ::signal(SIGTSTP, OnStop);
+  if (g_raw_wanted != 0 && g_raw_active == 0) {
+    struct termios raw = RawModesFrom(g_saved_modes);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) g_raw_active = 1;
+  }
+}
+
+void InstallHandler(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(signal_number, nullptr, &previous);
+  if (previous.sa_handler == SIG_IGN) return;  // keep what the parent asked for (nohup)
+  sigaction(signal_number, &action, nullptr);
+}
+
+void InstallExitHooks() {
+  if (g_exit_hook_installed) return;
+  g_exit_hook_installed = true;
+  std::atexit(RestoreAtExit);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    InstallHandler(signal_number, OnEndingSignal);
+  }
+}
+
+class PosixTerminal final : public Terminal {
+ public:
+  bool InputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
+  bool OutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
+
+  void WriteBytes(std::string_view bytes) override {
+    if (bytes.empty()) return;
+    InstallExitHooks();
+    g_drew = 1;
+    while (!bytes.empty()) {
+      const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (written < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return;  // a screen that cannot be drawn on is not worth ending the program for
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  void EnterRawMode() override {
+    if (g_raw_active != 0 || !InputIsTerminal()) return;
+    if (g_modes_saved == 0) {
+      if (tcgetattr(STDIN_FILENO, &g_saved_modes) != 0) return;
+      g_modes_saved = 1;
+    }
+    InstallExitHooks();
+    InstallHandler(SIGTSTP, OnStop);
+    InstallHandler(SIGCONT, OnContinue);
+    struct termios raw = RawModesFrom(g_saved_modes);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+      g_raw_active = 1;
+      g_raw_wanted = 1;
+    }
+  }
+
+  void RestoreModes() override {
+    g_raw_wanted = 0;
+    RestoreNow();
+  }
+
+  InputRead ReadInput(std::size_t max_bytes, int wait_ms) override {
+    InputRead result;
+    if (max_bytes == 0) return result;
+    struct pollfd input {};
+    input.fd = STDIN_FILENO;
+    input.events = POLLIN;
+    int ready = 0;
+    do {
+      ready = poll(&input, 1, wait_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+      result.ended = true;
+      return result;
+    }
+    if (ready == 0) return result;
+    result.bytes.resize(max_bytes);
+    ssize_t got = 0;
+    do {
+      got = read(STDIN_FILENO, result.bytes.data(), max_bytes);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && errno == EAGAIN)
+      got = 0;
+    else if (got <= 0)
+      result.ended = true;
+    result.bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return result;
+  }
+
+  void DiscardTypeAhead() override {
+    if (InputIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
+  }
+
+  [[noreturn]] void EndProgram(int exit_code) override { std::exit(exit_code); }
+};
+
+}  // namespace
+
+std::unique_ptr<Terminal> MakeHostTerminal() { return std::make_unique<PosixTerminal>(); }
+
+}  // namespace ndr

@@ -1,0 +1,371 @@
+// The Windows host platform: files, environment, command tail, standard output and the console.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// The platform interface has a CreateFile of its own; the Win32 one is called by its wide name.
+#undef CreateFile
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "platform/host_platform.h"
+#include "platform/win32_platform.h"
+
+namespace ndr {
+namespace {
+
+struct Win32Mapping {
+  DWORD win32_error;
+  ErrorCode code;
+};
+
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;  // not in every SDK's headers
+
+// An error missing here is taken for a device fault (kDeviceIoError): ERROR_WRITE_FAULT,
+// ERROR_READ_FAULT, ERROR_GEN_FAILURE, ERROR_NOT_READY, ERROR_CRC, ERROR_NOT_ENOUGH_MEMORY and
+// the like.
+// clang-format off
+constexpr Win32Mapping kWin32Mappings[] = {
+  // Win32 error                  module error
+  {ERROR_FILE_NOT_FOUND,          ErrorCode::kPathNotFound},
+  {ERROR_PATH_NOT_FOUND,          ErrorCode::kPathNotFound},         // a directory is missing
+  {ERROR_INVALID_DRIVE,           ErrorCode::kPathNotFound},
+  {ERROR_INVALID_NAME,            ErrorCode::kPathNotFound},         // DOS said "path not found"
+  {ERROR_BAD_PATHNAME,            ErrorCode::kPathNotFound},
+  {ERROR_DIRECTORY,               ErrorCode::kPathNotFound},
+  {ERROR_FILENAME_EXCED_RANGE,    ErrorCode::kPathNotFound},
+  {ERROR_BAD_NETPATH,             ErrorCode::kPathNotFound},
+  {ERROR_BAD_NET_NAME,            ErrorCode::kPathNotFound},
+  {ERROR_TOO_MANY_OPEN_FILES,     ErrorCode::kTooManyFiles},
+  {ERROR_ACCESS_DENIED,           ErrorCode::kPathFileAccessError},  // also a directory opened
+  {ERROR_WRITE_PROTECT,           ErrorCode::kPathFileAccessError},
+  {ERROR_CANNOT_MAKE,             ErrorCode::kPathFileAccessError},
+  {ERROR_FILE_EXISTS,             ErrorCode::kPathFileAccessError},
+  {ERROR_ALREADY_EXISTS,          ErrorCode::kPathFileAccessError},
+  {ERROR_INVALID_HANDLE,          ErrorCode::kPathFileAccessError},
+  {ERROR_SHARING_VIOLATION,       ErrorCode::kPermissionDenied},     // another program's share mode
+  {ERROR_LOCK_VIOLATION,          ErrorCode::kPermissionDenied},     // another program's lock
+  {ERROR_USER_MAPPED_FILE,        ErrorCode::kPermissionDenied},     // mapped by another program
+  {ERROR_DISK_FULL,               ErrorCode::kDiskFull},
+  {ERROR_HANDLE_DISK_FULL,        ErrorCode::kDiskFull},
+  {kErrorDiskQuotaExceeded,       ErrorCode::kDiskFull},
+  {ERROR_FILE_TOO_LARGE,          ErrorCode::kDiskFull},
+};
+// clang-format on
+
+constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Opens through the wide API; the DOS path's bytes are OEM text.
+HANDLE OpenPath(const std::wstring& path, DWORD access, DWORD disposition) {
+  return ::CreateFileW(path.c_str(), access, kShareWithOthers, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+OVERLAPPED At(std::int64_t offset_bytes) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset_bytes) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset_bytes) >> 32);
+  return at;
+}
+
+// Locks. Under SHARE a DOS program locks the records it is changing; another program's exclusive
+// lock on any part of the file refuses the open, as on the other hosts, rather than failing some
+// later read. The probe holds a shared lock on the whole file for the moment of the test only.
+bool LockedByAnotherProgram(HANDLE file) {
+  OVERLAPPED whole = At(0);
+  constexpr DWORD kAll = std::numeric_limits<DWORD>::max();
+  if (LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, kAll, kAll, &whole)) {
+    UnlockFileEx(file, 0, kAll, kAll, &whole);
+    return false;
+  }
+  return GetLastError() == ERROR_LOCK_VIOLATION;
+}
+
+// Refuses a freshly opened disk file that another program has locked; closes it then. `disk`
+// tells whether it is a disk file (not a device such as NUL or CON).
+ErrorCode VetOpenedFile(HANDLE file, bool& disk) {
+  disk = GetFileType(file) == FILE_TYPE_DISK;
+  if (disk && LockedByAnotherProgram(file)) {
+    CloseHandle(file);
+    return ErrorCode::kPermissionDenied;
+  }
+  return ErrorCode::kNone;
+}
+
+// Shift, Ctrl, Alt and the lock keys alone are no key press: a PC keyboard gives no key code for
+// them.
+bool IsModifierKey(WORD virtual_key) {
+  switch (virtual_key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ErrorCode LastError() { return ErrorFromWin32Error(GetLastError()); }
+
+}  // namespace
+
+ErrorCode ErrorFromWin32Error(std::uint32_t win32_error) {
+  if (win32_error == ERROR_SUCCESS) return ErrorCode::kNone;
+  for (const Win32Mapping& mapping : kWin32Mappings) {
+    if (mapping.win32_error == win32_error) return mapping.code;
+  }
+  return ErrorCode::kDeviceIoError;
+}
+
+std::wstring WideFromOem(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, text.data(), length);
+  return text;
+}
+
+std::string OemFromWide(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(CP_OEMCP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
+std::wstring CommandTailFromCommandLine(std::wstring_view command_line) {
+  std::size_t end = 0;
+  bool quoted = false;
+  for (; end < command_line.size(); ++end) {
+    const wchar_t c = command_line[end];
+    if (c == L'"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == L' ' || c == L'\t')) {
+      break;
+    }
+  }
+  std::wstring tail(command_line.substr(end));
+  const std::size_t carriage_return = tail.find(L'\r');
+  if (carriage_return != std::wstring::npos) tail.resize(carriage_return);
+  return tail;
+}
+
+std::optional<std::string> LookUpEnvironmentBlock(const wchar_t* block, std::string_view name) {
+  if (block == nullptr) return std::nullopt;
+  for (const wchar_t* entry = block; *entry != L'\0';) {
+    const std::wstring_view wide_entry(entry);
+    entry += wide_entry.size() + 1;
+    // Converted whole, so that the name is compared in the same bytes the value is given in.
+    const std::string text = OemFromWide(wide_entry);
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return text.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+Win32Platform::Win32Platform(std::string command_tail) : command_tail_(std::move(command_tail)) {}
+
+Win32Platform::~Win32Platform() { CloseAll(); }
+
+FileHandle Win32Platform::Adopt(void* file) {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (files_[i] == nullptr) {
+      files_[i] = file;
+      return static_cast<FileHandle>(i + 1);
+    }
+  }
+  files_.push_back(file);
+  return static_cast<FileHandle>(files_.size());
+}
+
+void* Win32Platform::FileOf(FileHandle handle) const {
+  if (handle < 1 || static_cast<std::size_t>(handle) > files_.size()) return nullptr;
+  return files_[handle - 1];
+}
+
+ErrorCode Win32Platform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
+  const std::wstring path = WideFromOem(dos_path);
+  HANDLE file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD refused = GetLastError();
+    // Only a refusal of write access falls back; a sharing violation is another program's say.
+    if (refused != ERROR_ACCESS_DENIED && refused != ERROR_WRITE_PROTECT) {
+      return ErrorFromWin32Error(refused);
+    }
+    file = OpenPath(path, GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD failure = GetLastError();
+      // A missing file that could not be created is an access error, not a missing path.
+      return ErrorFromWin32Error(failure == ERROR_FILE_NOT_FOUND ? refused : failure);
+    }
+  }
+  bool disk = false;
+  const ErrorCode code = VetOpenedFile(file, disk);
+  if (code != ErrorCode::kNone) return code;
+  handle = Adopt(file);
+  return ErrorCode::kNone;
+}
+
+ErrorCode Win32Platform::CreateFile(std::string_view dos_path, FileHandle& handle) {
+  // Not CREATE_ALWAYS: that would empty a file before the lock probe, and it refuses a hidden
+  // file that DOS would have replaced.
+  HANDLE file = OpenPath(WideFromOem(dos_path), GENERIC_WRITE, OPEN_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  bool disk = false;
+  const ErrorCode code = VetOpenedFile(file, disk);
+  if (code != ErrorCode::kNone) return code;
+  if (disk && !SetEndOfFile(file)) {  // a fresh handle stands at offset 0
+    const ErrorCode failure = LastError();
+    CloseHandle(file);
+    return failure;
+  }
+  handle = Adopt(file);
+  return ErrorCode::kNone;
+}
+
+ErrorCode Win32Platform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
+  HANDLE file = FileOf(handle);
+  if (file == nullptr) return ErrorCode::kIllegalFunctionCall;
+  LARGE_INTEGER size{};
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    length_bytes = 0;  // a device has no length
+    return ErrorCode::kNone;
+  }
+  if (!GetFileSizeEx(file, &size)) return LastError();
+  length_bytes = size.QuadPart;
+  return ErrorCode::kNone;
+}
+
+ErrorCode Win32Platform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
+                                std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
+  got_bytes = 0;
+  HANDLE file = FileOf(handle);
+  if (file == nullptr || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  while (got_bytes < buffer.size()) {
+    const std::size_t left = buffer.size() - got_bytes;
+    const DWORD want =
+        static_cast<DWORD>(std::min<std::size_t>(left, std::numeric_limits<DWORD>::max()));
+    OVERLAPPED at = At(offset_bytes + static_cast<std::int64_t>(got_bytes));
+    DWORD n = 0;
+    if (!ReadFile(file, buffer.data() + got_bytes, want, &n, &at)) {
+      const DWORD failure = GetLastError();
+      if (failure == ERROR_HANDLE_EOF) break;
+      return ErrorFromWin32Error(failure);
+    }
+    if (n == 0) break;  // end of file
+    got_bytes += n;
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                                 std::span<const std::uint8_t> bytes) {
+  HANDLE file = FileOf(handle);
+  if (file == nullptr || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  std::size_t done_bytes = 0;
+  while (done_bytes < bytes.size()) {
+    const std::size_t left = bytes.size() - done_bytes;
+    const DWORD want =
+        static_cast<DWORD>(std::min<std::size_t>(left, std::numeric_limits<DWORD>::max()));
+    OVERLAPPED at = At(offset_bytes + static_cast<std::int64_t>(done_bytes));
+    DWORD n = 0;
+    if (!WriteFile(file, bytes.data() + done_bytes, want, &n, &at)) return LastError();
+    if (n == 0) return ErrorCode::kDiskFull;  // the device takes no more
+    done_bytes += n;
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode Win32Platform::Close(FileHandle handle) {
+  HANDLE file = FileOf(handle);
+  if (file == nullptr) return ErrorCode::kIllegalFunctionCall;
+  files_[handle - 1] = nullptr;
+  if (!CloseHandle(file)) return LastError();
+  return ErrorCode::kNone;
+}
+
+void Win32Platform::CloseAll() {
+  for (void*& file : files_) {
+    if (file != nullptr) CloseHandle(file);
+    file = nullptr;
+  }
+  files_.clear();
+}
+
+std::optional<std::string> Win32Platform::Environment(std::string_view name) {
+  wchar_t* block = GetEnvironmentStringsW();
+  std::optional<std::string> value = LookUpEnvironmentBlock(block, name);
+  if (block != nullptr) FreeEnvironmentStringsW(block);
+  return value;
+}
+
+std::string Win32Platform::CommandTail() { return command_tail_; }
+
+void Win32Platform::WriteStandardOutput(std::string_view bytes) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
+  std::size_t done_bytes = 0;
+  while (done_bytes < bytes.size()) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(
+        std::min<std::size_t>(bytes.size() - done_bytes, std::numeric_limits<DWORD>::max()));
+    if (!WriteFile(output, bytes.data() + done_bytes, want, &n, nullptr) || n == 0) {
+      return;  // nowhere left to report it
+    }
+    done_bytes += n;
+  }
+}
+
+// GetConsoleMode succeeds only on console handles; _isatty would also call NUL a terminal.
+bool Win32Platform::InputAndOutputAreConsole() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
+
+void Win32Platform::WaitForKeyPress() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  if (!GetConsoleMode(input, &saved)) return;
+  // Key events only, no echo; Ctrl+C still ends the program, as it does on the other hosts.
+  SetConsoleMode(input, ENABLE_PROCESSED_INPUT);
+  FlushConsoleInputBuffer(input);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD n = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &n)) break;
+    if (n == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
+      break;
+    }
+  }
+  // The key's release, and any repeat, must not reach the shell.
+  FlushConsoleInputBuffer(input);
+  SetConsoleMode(input, saved);
+}
+
+void Win32Platform::Exit(int exit_code) { std::exit(exit_code); }
+
+std::unique_ptr<Platform> MakeHostPlatform(int /*argc*/, char** /*argv*/) {
+  // The raw command line: the C runtime's argv has lost the blanks and quotes a DOS tail keeps.
+  return std::make_unique<Win32Platform>(
+      OemFromWide(CommandTailFromCommandLine(GetCommandLineW())));
+}
+
+}  // namespace ndr

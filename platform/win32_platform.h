@@ -1,0 +1,72 @@
+// The Windows host: DOS paths through the Win32 file API, the process environment block and the
+// console. System headers stay in the .cpp files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace ndr {
+
+// The one place where Win32 errors become the module's errors; 0 gives kNone, an error the table
+// does not name gives kDeviceIoError.
+ErrorCode ErrorFromWin32Error(std::uint32_t win32_error);
+
+// Text between the module and Windows: the module's bytes are the OEM code page (437 on a DOS
+// machine of the package's users), Windows speaks UTF-16.
+std::wstring WideFromOem(std::string_view bytes);
+std::string OemFromWide(std::wstring_view text);
+
+// What follows the program's name on a raw Windows command line, cut at the first CR. The name
+// ends at the first blank or tab outside double quotes, as the C runtime reads it; the separator
+// that follows it is part of the tail, as on DOS.
+std::wstring CommandTailFromCommandLine(std::wstring_view command_line);
+
+// The value of the entry named exactly `name` (byte for byte) in an environment block of
+// "NAME=value" entries, each ended by a NUL, the block by an empty entry. Windows matches names
+// without regard to case; the module does not.
+std::optional<std::string> LookUpEnvironmentBlock(const wchar_t* block, std::string_view name);
+
+// Handles are small numbers from 1 up, indexes into a table of open Win32 handles. Files are
+// shared for reading and writing with other programs, as DOS programs share them under SHARE.
+class Win32Platform final : public Platform {
+ public:
+  explicit Win32Platform(std::string command_tail);
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
+  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
+  ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                   std::size_t& got_bytes) override;
+  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                    std::span<const std::uint8_t> bytes) override;
+  ErrorCode Close(FileHandle handle) override;
+  void CloseAll() override;
+
+  std::optional<std::string> Environment(std::string_view name) override;
+  std::string CommandTail() override;
+
+  void WriteStandardOutput(std::string_view bytes) override;
+  bool InputAndOutputAreConsole() override;
+  void WaitForKeyPress() override;
+
+  [[noreturn]] void Exit(int exit_code) override;
+
+ private:
+  FileHandle Adopt(void* file);
+  // The Win32 handle behind `handle`, or null when the handle is not open.
+  void* FileOf(FileHandle handle) const;
+
+  std::string command_tail_;
+  std::vector<void*> files_;  // null marks a free slot
+};
+
+}  // namespace ndr

@@ -1,0 +1,450 @@
+// The Windows platform on real temporary directories. Another program's share modes and locks are
+// played by a second handle of this process: Windows checks them per handle.
+#include "platform/win32_platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef CreateFile
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace ndr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate =
+          fs::temp_directory_path() / ("ndr-win32-" + std::to_string(seed()));
+      if (fs::create_directory(candidate)) path_ = candidate;
+    }
+    if (path_.empty()) std::abort();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+  // The directory as a DOS path prefix: "C:\users\x\Temp\ndr-win32-123\".
+  std::string Dos() const { return path_.string() + "\\"; }
+
+  void Write(const std::string& relative, const std::string& bytes) const {
+    fs::create_directories((path_ / relative).parent_path());
+    std::ofstream(path_ / relative, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(path_ / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::set<std::string> Names(const std::string& relative = ".") const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_ / relative)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// A handle of "another program" on a file, with the share mode it grants others.
+class OtherHandle {
+ public:
+  OtherHandle(const fs::path& file, DWORD access, DWORD share)
+      : handle_(CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~OtherHandle() {
+    if (open()) CloseHandle(handle_);
+  }
+  OtherHandle(const OtherHandle&) = delete;
+  OtherHandle& operator=(const OtherHandle&) = delete;
+
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string ReadAll(Platform& platform, FileHandle handle) {
+  std::vector<std::uint8_t> buffer(256);
+  std::size_t got = 0;
+  EXPECT_EQ(platform.ReadAt(handle, 0, buffer, got), ErrorCode::kNone);
+  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Win32PathTest, NamesMatchWithoutRegardToCase) {
+  TempDir dir;
+  dir.Write("nodedues.cfg", "config");
+  dir.Write("data/n4f1a.nod", "nodes");
+  struct Case {
+    std::string dos_path;
+    std::string want_content;
+  } cases[] = {
+      {dir.Dos() + "NODEDUES.CFG", "config"},
+      {dir.Dos() + "DATA\\N4F1A.NOD", "nodes"},
+      {dir.Dos() + "DaTa\\n4F1a.Nod", "nodes"},
+      {dir.Dos() + "DATA\\\\N4F1A.NOD", "nodes"},  // an empty component
+      {dir.path().string() + "/data/N4F1A.NOD", "nodes"},
+  };
+  for (const Case& c : cases) {
+    Win32Platform platform("");
+    FileHandle handle = 0;
+    ASSERT_EQ(platform.OpenRecordFile(c.dos_path, handle), ErrorCode::kNone) << c.dos_path;
+    EXPECT_EQ(ReadAll(platform, handle), c.want_content) << c.dos_path;
+  }
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"nodedues.cfg", "data"}));
+  EXPECT_EQ(dir.Names("data"), (std::set<std::string>{"n4f1a.nod"}));
+}
+
+TEST(Win32PathTest, RelativePathsStartInTheCurrentDirectory) {
+  TempDir dir;
+  dir.Write("nodedues.cfg", "config");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  std::string content;
+  ErrorCode code = ErrorCode::kNone;
+  {
+    Win32Platform platform("");
+    FileHandle handle = 0;
+    code = platform.OpenRecordFile("NODEDUES.CFG", handle);
+    if (code == ErrorCode::kNone) content = ReadAll(platform, handle);
+  }
+  fs::current_path(before);
+  EXPECT_EQ(code, ErrorCode::kNone);
+  EXPECT_EQ(content, "config");
+}
+
+TEST(Win32FileTest, NewFilesGetTheProgramsSpelling) {
+  TempDir dir;
+  Win32Platform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.IDX", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.RCF", handle), ErrorCode::kNone);
+  platform.CloseAll();
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"N4F1A.IDX", "NDR-0003.RCF"}));
+  EXPECT_EQ(fs::file_size(dir.path() / "N4F1A.IDX"), 0u);
+}
+
+TEST(Win32FileTest, CreateFileReplacesAnExistingFileInPlace) {
+  struct Case {
+    std::string existing_name;
+    DWORD attributes;
+  } cases[] = {
+      {"ndr-0003.txt", FILE_ATTRIBUTE_NORMAL},
+      {"NDR-0003.TXT", FILE_ATTRIBUTE_HIDDEN},  // CREATE_ALWAYS would refuse this one
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write(c.existing_name, "old contents that are longer");
+    SetFileAttributesW((dir.path() / c.existing_name).c_str(), c.attributes);
+    Win32Platform platform("");
+    FileHandle handle = 0;
+    ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone)
+        << c.existing_name;
+    ASSERT_EQ(platform.WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
+    ASSERT_EQ(platform.Close(handle), ErrorCode::kNone);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{c.existing_name}));
+    EXPECT_EQ(dir.Read(c.existing_name), "new") << c.existing_name;
+  }
+}
+
+TEST(Win32FileTest, PathErrors) {
+  TempDir dir;
+  dir.Write("file", "x");
+  fs::create_directories(dir.path() / "sub");
+  struct Case {
+    std::string name;
+    ErrorCode want;
+  } cases[] = {
+      {"MISSING\\NODEDUES.CFG", ErrorCode::kPathNotFound},
+      {"FILE\\NODEDUES.CFG", ErrorCode::kPathNotFound},  // a file where a directory should be
+      {"SUB", ErrorCode::kPathFileAccessError},
+      {"SUB\\", ErrorCode::kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    Win32Platform platform("");
+    FileHandle handle = 0;
+    EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + c.name, handle), c.want) << "open " << c.name;
+    EXPECT_EQ(platform.CreateFile(dir.Dos() + c.name, handle), c.want) << "create " << c.name;
+  }
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"file", "sub"}));
+}
+
+TEST(Win32FileTest, ReadAtStopsAtTheEndOfTheFile) {
+  TempDir dir;
+  dir.Write("f", "0123456789");
+  Win32Platform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "F", handle), ErrorCode::kNone);
+  struct Case {
+    std::int64_t offset_bytes;
+    std::string want;
+  } cases[] = {{0, "0123456789"}, {4, "456789"}, {10, ""}, {5000, ""}, {int64_t{1} << 33, ""}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> buffer(16, 0xEE);
+    std::size_t got = 99;
+    ASSERT_EQ(platform.ReadAt(handle, c.offset_bytes, buffer, got), ErrorCode::kNone)
+        << c.offset_bytes;
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)),
+              c.want)
+        << c.offset_bytes;
+  }
+}
+
+TEST(Win32FileTest, WriteAtGrowsTheFile) {
+  TempDir dir;
+  Win32Platform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N.NOD", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform.WriteAt(handle, 5000, Bytes("abc")), ErrorCode::kNone);
+  std::int64_t length = 0;
+  ASSERT_EQ(platform.FileLength(handle, length), ErrorCode::kNone);
+  EXPECT_EQ(length, 5003);
+  std::array<std::uint8_t, 5> buffer{};
+  std::size_t got = 0;
+  ASSERT_EQ(platform.ReadAt(handle, 4998, buffer, got), ErrorCode::kNone);
+  EXPECT_EQ(got, 5u);
+  EXPECT_EQ(buffer, (std::array<std::uint8_t, 5>{0, 0, 'a', 'b', 'c'}));
+}
+
+TEST(Win32FileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
+  TempDir dir;
+  Win32Platform platform("");
+  FileHandle first = 0;
+  FileHandle second = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "A", first), ErrorCode::kNone);
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "B", second), ErrorCode::kNone);
+  EXPECT_NE(first, second);
+  ASSERT_EQ(platform.Close(first), ErrorCode::kNone);
+  EXPECT_EQ(platform.Close(first), ErrorCode::kIllegalFunctionCall);
+  platform.CloseAll();
+  std::int64_t length = 0;
+  EXPECT_EQ(platform.FileLength(second, length), ErrorCode::kIllegalFunctionCall);
+  // Nothing of ours holds the files any more: they can be deleted.
+  EXPECT_TRUE(fs::remove(dir.path() / "A"));
+  EXPECT_TRUE(fs::remove(dir.path() / "B"));
+}
+
+// What another program may do to a file we hold: read and write it, not delete it.
+TEST(Win32FileTest, OurOpenFilesAreSharedForReadingAndWriting) {
+  TempDir dir;
+  dir.Write("n4f1a.nod", "records");
+  Win32Platform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.NOD", handle), ErrorCode::kNone);
+  const fs::path file = dir.path() / "n4f1a.nod";
+  EXPECT_TRUE(
+      OtherHandle(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).open());
+  EXPECT_FALSE(OtherHandle(file, GENERIC_READ, FILE_SHARE_READ).open());
+  EXPECT_FALSE(DeleteFileW(file.c_str()));
+}
+
+TEST(Win32FileTest, AFileHeldOrLockedByAnotherProgramIsRefused) {
+  constexpr DWORD kAll = 0xFFFFFFFFu;
+  struct Case {
+    std::string name;
+    DWORD share;
+    std::function<bool(HANDLE)> lock;  // empty: no lock
+    ErrorCode want;
+  } cases[] = {
+      {"shared for reading only", FILE_SHARE_READ, nullptr, ErrorCode::kPermissionDenied},
+      {"not shared at all", 0, nullptr, ErrorCode::kPermissionDenied},
+      {"shared for reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+       ErrorCode::kNone},
+      {"exclusive lock on one record", FILE_SHARE_READ | FILE_SHARE_WRITE,
+       [](HANDLE h) {
+         OVERLAPPED at{};
+         at.Offset = 2;
+         return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 3, 0, &at) !=
+                0;
+       },
+       ErrorCode::kPermissionDenied},
+      {"shared lock on the whole file", FILE_SHARE_READ | FILE_SHARE_WRITE,
+       [](HANDLE h) {
+         OVERLAPPED at{};
+         return LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, kAll, kAll, &at) != 0;
+       },
+       ErrorCode::kNone},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("n4f1a.nod", "records");
+    {
+      OtherHandle other(dir.path() / "n4f1a.nod", GENERIC_READ | GENERIC_WRITE, c.share);
+      ASSERT_TRUE(other.open()) << c.name;
+      if (c.lock) {
+        ASSERT_TRUE(c.lock(other.get())) << c.name;
+      }
+      Win32Platform platform("");
+      FileHandle handle = 0;
+      EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
+      if (c.want != ErrorCode::kNone) {
+        EXPECT_EQ(platform.CreateFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
+      }
+    }
+    EXPECT_EQ(dir.Read("n4f1a.nod"), "records") << c.name;
+  }
+}
+
+TEST(Win32FileTest, ARefusedWriteFallsBackToReadingOnly) {
+  TempDir dir;
+  dir.Write("ro.nod", "records");
+  SetFileAttributesW((dir.path() / "ro.nod").c_str(), FILE_ATTRIBUTE_READONLY);
+  if (OtherHandle(dir.path() / "ro.nod", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE)
+          .open()) {
+    // Wine run by root: the host lets root write whatever the attribute says.
+    GTEST_SKIP() << "this host does not enforce the read-only attribute";
+  }
+  Win32Platform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "RO.NOD", handle), ErrorCode::kNone);
+  EXPECT_EQ(ReadAll(platform, handle), "records");
+  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(platform.CreateFile(dir.Dos() + "RO.NOD", handle), ErrorCode::kPathFileAccessError);
+  platform.CloseAll();
+  EXPECT_EQ(dir.Read("ro.nod"), "records");
+}
+
+TEST(Win32FileTest, AFullDeviceGivesDiskFull) {
+  // Wine shows the host's root as drive Z:; Windows itself has no full device to write to.
+  const std::string full = "Z:\\dev\\full";
+  if (!OtherHandle(L"Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).open()) {
+    GTEST_SKIP() << "no full device on this host";
+  }
+  Win32Platform platform("");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.CreateFile(full, handle), ErrorCode::kNone);
+  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")), ErrorCode::kDiskFull);
+}
+
+TEST(Win32FileTest, HostErrorsMapToTheModulesErrors) {
+  // The errors no test here can bring about on purpose.
+  struct Case {
+    DWORD win32_error;
+    ErrorCode want;
+  } cases[] = {
+      {ERROR_SUCCESS, ErrorCode::kNone},
+      {ERROR_TOO_MANY_OPEN_FILES, ErrorCode::kTooManyFiles},
+      {ERROR_DISK_FULL, ErrorCode::kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, ErrorCode::kDiskFull},
+      {ERROR_SHARING_VIOLATION, ErrorCode::kPermissionDenied},
+      {ERROR_LOCK_VIOLATION, ErrorCode::kPermissionDenied},
+      {ERROR_WRITE_PROTECT, ErrorCode::kPathFileAccessError},
+      {ERROR_INVALID_DRIVE, ErrorCode::kPathNotFound},
+      {ERROR_BAD_NETPATH, ErrorCode::kPathNotFound},
+      {ERROR_NOT_READY, ErrorCode::kDeviceIoError},
+      {ERROR_GEN_FAILURE, ErrorCode::kDeviceIoError},
+      {ERROR_CRC, ErrorCode::kDeviceIoError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorFromWin32Error(c.win32_error), c.want) << c.win32_error;
+  }
+}
+
+TEST(Win32EnvironmentTest, NamesMatchExactlyThoughWindowsIgnoresCase) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"Ndr_Win32_Mixed", L" C:\\DATA =x "));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"NDR_WIN32_EMPTY", L""));
+  Win32Platform platform("");
+  struct Case {
+    std::string name;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"Ndr_Win32_Mixed", " C:\\DATA =x "},
+      {"NDR_WIN32_MIXED", std::nullopt},  // GetEnvironmentVariable would find this one
+      {"ndr_win32_mixed", std::nullopt},
+      {"NDR_WIN32_EMPTY", ""},
+      {"Ndr_Win32", std::nullopt},  // a prefix of a name is no match
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform.Environment(c.name), c.want) << c.name;
+  SetEnvironmentVariableW(L"Ndr_Win32_Mixed", nullptr);
+  SetEnvironmentVariableW(L"NDR_WIN32_EMPTY", nullptr);
+}
+
+TEST(Win32EnvironmentTest, TheFirstMatchingEntryOfTheBlockCounts) {
+  // Drive entries begin with '='; the block ends with an empty entry.
+  const wchar_t block[] =
+      L"=C:=C:\\WORK\0nodedues=lower\0NODEDUES=C:\\FIRST\0"
+      L"NODEDUES=C:\\SECOND\0\0";
+  EXPECT_EQ(LookUpEnvironmentBlock(block, "NODEDUES"), "C:\\FIRST");
+  EXPECT_EQ(LookUpEnvironmentBlock(block, "=C:"), "C:\\WORK");
+  EXPECT_EQ(LookUpEnvironmentBlock(block, "PATH"), std::nullopt);
+  EXPECT_EQ(LookUpEnvironmentBlock(nullptr, "PATH"), std::nullopt);
+}
+
+TEST(Win32EnvironmentTest, OemTextRoundTrips) {
+  // Box drawing and accented letters of code page 437, as a DOS data path might hold them.
+  const std::string bytes = "C:\\\x81\x82\xC9\xCD\xBB\\";
+  EXPECT_EQ(OemFromWide(WideFromOem(bytes)), bytes);
+}
+
+TEST(Win32CommandTailTest, TheTailIsWhatFollowsTheProgramsName) {
+  struct Case {
+    std::wstring command_line;
+    std::wstring want;
+  } cases[] = {
+      {L"NDR-0003", L""},
+      {L"NDR-0003.EXE 2:250/10", L" 2:250/10"},
+      {L"NDR-0003  2:250/10 RCF ", L"  2:250/10 RCF "},
+      {L"NDR-0003\trcf", L"\trcf"},
+      {L"\"C:\\Program Files\\NDR\\NDR-0003.EXE\" 250/10", L" 250/10"},
+      {L"C:\\\"Program Files\"\\NDR\\NDR-0003.EXE RCF", L" RCF"},
+      {L"NDR-0003 \"a b\"", L" \"a b\""},  // quotes in the tail are kept
+      {L"NDR-0003 250/10\rjunk", L" 250/10"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandTailFromCommandLine(c.command_line), c.want) << OemFromWide(c.command_line);
+  }
+}
+
+// The null device is no console, though the C runtime's _isatty says it is a character device.
+TEST(Win32ConsoleTest, TheNullDeviceIsNoConsole) {
+  HANDLE null_device =
+      CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(null_device, INVALID_HANDLE_VALUE);
+  const HANDLE saved_input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE saved_output = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, null_device);
+  SetStdHandle(STD_OUTPUT_HANDLE, null_device);
+  Win32Platform platform("");
+  const bool console = platform.InputAndOutputAreConsole();
+  platform.WaitForKeyPress();  // returns at once: there is no key to wait for
+  SetStdHandle(STD_INPUT_HANDLE, saved_input);
+  SetStdHandle(STD_OUTPUT_HANDLE, saved_output);
+  CloseHandle(null_device);
+  EXPECT_FALSE(console);
+}
+
+}  // namespace
+}  // namespace ndr

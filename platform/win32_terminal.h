@@ -1,0 +1,23 @@
+// The Windows console: key events to PC key codes. System types stay in the .cpp file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ndr {
+
+// Modifier bits of a console key event, as Windows reports them.
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// The PC key code of one console key press: one byte (the character in the OEM code page) or
+// 0x00 and the scan code the PC BIOS gives for the key and its modifiers. Empty for keys that
+// give no code on a PC (Shift, Ctrl, Alt, the lock keys alone). `scan_code` is the key's make
+// code, which console key events carry unchanged; `character` is the event's UTF-16 character.
+std::string PcKeyFromKeyEvent(std::uint16_t virtual_key, std::uint16_t scan_code,
+                              char16_t character, KeyModifiers modifiers);
+
+}  // namespace ndr

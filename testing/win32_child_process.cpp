@@ -1,0 +1,157 @@
+// Child processes on Windows: CreateProcess with the null device as input, both outputs through
+// pipes, and an environment block made of the request alone.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/child_process.h"
+
+namespace ndr::testing {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": Win32 error " + std::to_string(GetLastError()));
+}
+
+// The test's texts are ASCII or UTF-8; the child gets them as UTF-16.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// One word of a command line, quoted so that the C runtime's argv gives it back unchanged.
+void AppendQuoted(std::wstring& line, const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += word;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() { Reset(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  HANDLE* out() { return &handle_; }
+  void Reset() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+void ReadToEnd(HANDLE pipe, std::string& sink) {
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
+}
+
+}  // namespace
+
+ChildResult RunChild(const ChildRequest& request) {
+  // Resolved here, so that the child's working directory has no say in which program runs.
+  const std::wstring given = Wide(request.program);
+  std::wstring program(MAX_PATH, L'\0');
+  const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, program.data(), nullptr);
+  if (length == 0 || length >= MAX_PATH) Fail("GetFullPathName " + request.program);
+  program.resize(length);
+
+  std::wstring command_line;
+  AppendQuoted(command_line, program);
+  for (const std::string& argument : request.arguments) {
+    command_line += L' ';
+    AppendQuoted(command_line, Wide(argument));
+  }
+  std::wstring environment;
+  for (const auto& [name, value] : request.environment) {
+    environment += Wide(name + "=" + value);
+    environment += L'\0';
+  }
+  environment += L'\0';
+  if (request.environment.empty()) environment += L'\0';
+
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  OwnedHandle output_read, output_write, error_read, error_write;
+  if (!CreatePipe(output_read.out(), output_write.out(), &inheritable, 0) ||
+      !CreatePipe(error_read.out(), error_write.out(), &inheritable, 0)) {
+    Fail("CreatePipe");
+  }
+  SetHandleInformation(output_read.get(), HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(error_read.get(), HANDLE_FLAG_INHERIT, 0);
+  OwnedHandle null_input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inheritable, OPEN_EXISTING, 0, nullptr));
+  if (null_input.get() == INVALID_HANDLE_VALUE) Fail("open NUL");
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_input.get();
+  startup.hStdOutput = output_write.get();
+  startup.hStdError = error_write.get();
+  PROCESS_INFORMATION process{};
+  const std::wstring directory = Wide(request.working_directory);
+  ChildResult result;
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                      directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+    result.exit_code = 127;
+    result.standard_error =
+        "cannot execute the program: Win32 error " + std::to_string(GetLastError()) + "\n";
+    return result;
+  }
+  OwnedHandle process_handle(process.hProcess);
+  OwnedHandle thread_handle(process.hThread);
+  // Our copies of the write ends must go, or the reads would never see the end of the pipes.
+  output_write.Reset();
+  error_write.Reset();
+  null_input.Reset();
+
+  std::thread error_reader([&] { ReadToEnd(error_read.get(), result.standard_error); });
+  ReadToEnd(output_read.get(), result.standard_output);
+  error_reader.join();
+  if (WaitForSingleObject(process_handle.get(), INFINITE) != WAIT_OBJECT_0) Fail("wait");
+  DWORD status = 0;
+  if (!GetExitCodeProcess(process_handle.get(), &status)) Fail("GetExitCodeProcess");
+  // An unhandled exception ends a process with its NTSTATUS, the nearest thing to a signal.
+  if (status >= 0xC0000000u) {
+    result.signal = static_cast<int>(status);
+  } else {
+    result.exit_code = static_cast<int>(status);
+  }
+  return result;
+}
+
+}  // namespace ndr::testing
