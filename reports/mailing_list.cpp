@@ -48,14 +48,18 @@ constexpr std::int64_t kHighestRecordNumber = 32767;
 constexpr std::int64_t kPageAheadEntries = 64;
 constexpr std::int64_t kPrefetchEntries = 16;
 
+// Forced inline: GCC takes a function that only prefetches for one without effects and drops
+// the call to it when it is not inlined.
 #if defined(__GNUC__)
-inline void PrefetchLine(const std::uint8_t* address) { __builtin_prefetch(address); }
+#define NDR_FORCE_INLINE [[gnu::always_inline]] inline
+NDR_FORCE_INLINE void PrefetchLine(const std::uint8_t* address) { __builtin_prefetch(address); }
 #else
+#define NDR_FORCE_INLINE inline
 inline void PrefetchLine(const std::uint8_t*) {}
 #endif
 
 // The five cache lines of a record that hold its six columns and Deleted.
-void PrefetchRecord(const std::uint8_t* record) {
+NDR_FORCE_INLINE void PrefetchRecord(const std::uint8_t* record) {
   PrefetchLine(record + kMailName.offset);
   PrefetchLine(record + kStreet.offset + kStreet.width - 1);
   PrefetchLine(record + kPhone.offset + kPhone.width - 1);
