@@ -105,7 +105,7 @@ def memory_at_exit(argv, env):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pairs", type=int, default=31)
-    parser.add_argument("--warmup", type=int, default=5)
+    parser.add_argument("--warmup", type=int, default=20)
     parser.add_argument("--cat", required=True, help="file that cat reads")
     parser.add_argument("--env", action="append", default=[])
     parser.add_argument("--label", default="")
