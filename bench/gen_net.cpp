@@ -180,19 +180,19 @@ std::string_view Trimmed(std::string_view text) {
 
 ndr::testing::NodeSpec MakeRecord(Random& random, std::int16_t node, std::int16_t point) {
   const City& city = random.Pick(kCities);
-  ndr::testing::NodeSpec spec;
-  spec.zone = kZone;
-  spec.net = kNet;
-  spec.node = node;
-  spec.point = point;
-  spec.mail_name = Cut(MailName(random), ndr::kMailName.width);
-  spec.street = Cut(Street(random), ndr::kStreet.width);
-  spec.city = Cut(city.name, ndr::kCity.width);
-  spec.state = city.state;
-  spec.postal_code = Cut(PostalCode(random, city), ndr::kPostalCode.width);
-  spec.phone = Cut(Phone(random, city), ndr::kPhone.width);
-  spec.deleted = random.Percent(5) ? -1 : 0;
-  return spec;
+  ndr::testing::NodeSpec node_fields;
+  node_fields.zone = kZone;
+  node_fields.net = kNet;
+  node_fields.node = node;
+  node_fields.point = point;
+  node_fields.mail_name = Cut(MailName(random), ndr::kMailName.width);
+  node_fields.street = Cut(Street(random), ndr::kStreet.width);
+  node_fields.city = Cut(city.name, ndr::kCity.width);
+  node_fields.state = city.state;
+  node_fields.postal_code = Cut(PostalCode(random, city), ndr::kPostalCode.width);
+  node_fields.phone = Cut(Phone(random, city), ndr::kPhone.width);
+  node_fields.deleted = random.Percent(5) ? -1 : 0;
+  return node_fields;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

@@ -193,10 +193,10 @@ TEST(MailingListMappingTest, MappedAndReadRecordsGiveTheSameListAndLastRecord) {
   };
   std::string node_file;
   for (int r = 1; r <= 5; ++r) {
-    NodeSpec spec = Node("Sysop " + std::to_string(r), static_cast<std::int16_t>(r == 2 ? -1 : 0));
-    spec.node = static_cast<std::int16_t>(r);
-    spec.phone = "217-555-010" + std::to_string(r);
-    node_file += NodeRecordBytes(spec);
+    NodeSpec node_fields = Node("Sysop " + std::to_string(r), static_cast<std::int16_t>(r == 2 ? -1 : 0));
+    node_fields.node = static_cast<std::int16_t>(r);
+    node_fields.phone = "217-555-010" + std::to_string(r);
+    node_file += NodeRecordBytes(node_fields);
   }
   // A torn last record: the file ends inside record 6.
   node_file += std::string(100, 'x');
@@ -229,8 +229,8 @@ TEST(MailingListMappingTest, MappedAndReadRecordsGiveTheSameListAndLastRecord) {
 
 TEST(MailingListMappingTest, TornLastRecordReadsWithZerosAfterTheFileEnds) {
   FakePlatform platform;
-  NodeSpec spec = Node("Torn");
-  const std::string record = NodeRecordBytes(spec);
+  NodeSpec node_fields = Node("Torn");
+  const std::string record = NodeRecordBytes(node_fields);
   // Record 2 ends after its phone (offset 147): its postal code and Deleted lie past the end.
   platform.AddFile("N4F1A.NOD", NodeRecordBytes(Node("Whole")) + record.substr(0, 147));
   platform.AddFile("N4F1A.IDX", IndexBytes({2, 1}));

@@ -134,36 +134,36 @@ void AddNode(Description& description, const std::vector<std::string>& fields) {
   ExpectFieldCount(fields, 10);
   if (description.nets.empty()) throw DescriptionError("a node line before the first net line");
   Net& net = description.nets.back();
-  testing::NodeSpec spec;
-  spec.zone = net.zone;
-  spec.net = net.net;
-  spec.node = Int16Field(fields[1], "Node");
-  spec.point = Int16Field(fields[2], "Point");
-  spec.deleted = Int16Field(fields[3], "Deleted");
-  spec.mail_name = DecodeField(fields[4], kMailName);
-  spec.street = DecodeField(fields[5], kStreet);
-  spec.city = DecodeField(fields[6], kCity);
-  spec.state = DecodeField(fields[7], kState);
-  spec.postal_code = DecodeField(fields[8], kPostalCode);
-  spec.phone = DecodeField(fields[9], kPhone);
+  testing::NodeSpec node_fields;
+  node_fields.zone = net.zone;
+  node_fields.net = net.net;
+  node_fields.node = Int16Field(fields[1], "Node");
+  node_fields.point = Int16Field(fields[2], "Point");
+  node_fields.deleted = Int16Field(fields[3], "Deleted");
+  node_fields.mail_name = DecodeField(fields[4], kMailName);
+  node_fields.street = DecodeField(fields[5], kStreet);
+  node_fields.city = DecodeField(fields[6], kCity);
+  node_fields.state = DecodeField(fields[7], kState);
+  node_fields.postal_code = DecodeField(fields[8], kPostalCode);
+  node_fields.phone = DecodeField(fields[9], kPhone);
 
-  net.nodes += testing::NodeRecordBytes(spec);
+  net.nodes += testing::NodeRecordBytes(node_fields);
   const auto record_number = static_cast<std::int64_t>(net.nodes.size() / kNodeRecordSizeBytes);
   if (record_number > std::numeric_limits<std::int16_t>::max()) {
     throw DescriptionError("more node records than an index entry can name");
   }
   const auto entry = static_cast<std::int16_t>(record_number);
-  if (spec.point != 0) {
+  if (node_fields.point != 0) {
     net.point_entries.push_back(entry);
     return;
   }
-  if (spec.node < 0 || spec.node >= kNodeAreaEntries) {
+  if (node_fields.node < 0 || node_fields.node >= kNodeAreaEntries) {
     throw DescriptionError("node number outside 0 to 9999");
   }
-  if (!net.listed_nodes.insert(spec.node).second) {
-    throw DescriptionError("node " + std::to_string(spec.node) + " listed twice");
+  if (!net.listed_nodes.insert(node_fields.node).second) {
+    throw DescriptionError("node " + std::to_string(node_fields.node) + " listed twice");
   }
-  net.node_entries.emplace_back(spec.node, entry);
+  net.node_entries.emplace_back(node_fields.node, entry);
 }
 
 Description ReadDescription(std::istream& in) {
