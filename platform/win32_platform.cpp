@@ -17,6 +17,7 @@
 
 #include "platform/host_platform.h"
 #include "platform/win32_platform.h"
+#include "platform/win32_terminal.h"
 
 namespace ndr {
 namespace {
@@ -97,24 +98,6 @@ ErrorCode VetOpenedFile(HANDLE file, bool& disk) {
     return ErrorCode::kPermissionDenied;
   }
   return ErrorCode::kNone;
-}
-
-// Shift, Ctrl, Alt and the lock keys alone are no key press: a PC keyboard gives no key code for
-// them.
-bool IsModifierKey(WORD virtual_key) {
-  switch (virtual_key) {
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_MENU:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-    case VK_LWIN:
-    case VK_RWIN:
-      return true;
-    default:
-      return false;
-  }
 }
 
 ErrorCode LastError() { return ErrorFromWin32Error(GetLastError()); }

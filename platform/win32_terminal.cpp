@@ -280,6 +280,8 @@ std::string Extended(std::uint8_t scan_code) {
   return std::string{'\0', static_cast<char>(scan_code)};
 }
 
+}  // namespace
+
 bool IsModifierKey(std::uint16_t virtual_key) {
   switch (virtual_key) {
     case VK_SHIFT:
@@ -296,8 +298,6 @@ bool IsModifierKey(std::uint16_t virtual_key) {
       return false;
   }
 }
-
-}  // namespace
 
 std::string PcKeyFromKeyEvent(std::uint16_t virtual_key, std::uint16_t scan_code,
                               char16_t character, KeyModifiers modifiers) {

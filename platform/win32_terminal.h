@@ -20,4 +20,7 @@ struct KeyModifiers {
 std::string PcKeyFromKeyEvent(std::uint16_t virtual_key, std::uint16_t scan_code,
                               char16_t character, KeyModifiers modifiers);
 
+// Shift, Ctrl, Alt, the Windows and menu keys and the lock keys: alone they are no key press.
+bool IsModifierKey(std::uint16_t virtual_key);
+
 }  // namespace ndr
