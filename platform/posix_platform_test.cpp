@@ -1,5 +1,5 @@
-// The POSIX platform on real temporary directories; lock, limit and privilege cases in forked
-// children.
+// What only the POSIX platform shows, on real temporary directories; lock, limit and privilege
+// cases in forked children. The contract every host keeps is tested in host_platform_test.cpp.
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
@@ -93,45 +93,6 @@ int RunInChild(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(PosixPathTest, NamesMatchWithoutRegardToCase) {
-  TempDir dir;
-  dir.Write("nodedues.cfg", "config");
-  dir.Write("data/n4f1a.nod", "nodes");
-  struct Case {
-    std::string dos_path;
-    std::string want_content;
-  } cases[] = {
-      {dir.Dos() + "NODEDUES.CFG", "config"},
-      {dir.Dos() + "DATA\\N4F1A.NOD", "nodes"},
-      {dir.Dos() + "DaTa\\n4F1a.Nod", "nodes"},
-      {dir.Dos() + "\\DATA\\\\\\N4F1A.NOD", "nodes"},  // empty components
-      {dir.path().string() + "/data/N4F1A.NOD", "nodes"},
-  };
-  for (const Case& c : cases) {
-    PosixPlatform platform("");
-    FileHandle handle = 0;
-    ASSERT_EQ(platform.OpenRecordFile(c.dos_path, handle), ErrorCode::kNone) << c.dos_path;
-    EXPECT_EQ(ReadAll(platform, handle), c.want_content) << c.dos_path;
-  }
-  // Nothing was created beside the files that were found.
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"nodedues.cfg", "data"}));
-  EXPECT_EQ(dir.Names("data"), (std::set<std::string>{"n4f1a.nod"}));
-}
-
-TEST(PosixPathTest, RelativePathsStartInTheCurrentDirectory) {
-  TempDir dir;
-  dir.Write("nodedues.cfg", "config");
-  const fs::path before = fs::current_path();
-  fs::current_path(dir.path());
-  PosixPlatform platform("");
-  FileHandle handle = 0;
-  const ErrorCode code = platform.OpenRecordFile("NODEDUES.CFG", handle);
-  const std::string content = code == ErrorCode::kNone ? ReadAll(platform, handle) : "";
-  fs::current_path(before);
-  EXPECT_EQ(code, ErrorCode::kNone);
-  EXPECT_EQ(content, "config");
-}
-
 TEST(PosixPathTest, SeveralCaseMatchesTakeTheExactNameElseTheFirstInByteOrder) {
   TempDir dir;
   // Several sets, so that the order in which the directory lists its names cannot pick every
@@ -165,102 +126,6 @@ TEST(PosixPathTest, DriveLettersAreOrdinaryNames) {
   TempDir dir;
   dir.Write("c:/data/x", "drive");
   EXPECT_EQ(HostPathFor(dir.Dos() + "C:\\DATA\\X"), dir.path().string() + "/c:/data/x");
-}
-
-TEST(PosixFileTest, NewFilesGetTheProgramsSpelling) {
-  TempDir dir;
-  PosixPlatform platform("");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.IDX", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.RCF", handle), ErrorCode::kNone);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"N4F1A.IDX", "NDR-0003.RCF"}));
-  EXPECT_EQ(fs::file_size(dir.path() / "N4F1A.IDX"), 0u);
-}
-
-TEST(PosixFileTest, CreateFileReplacesADifferentlyCasedFileInPlace) {
-  TempDir dir;
-  dir.Write("ndr-0003.txt", "old contents that are longer");
-  PosixPlatform platform("");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform.WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
-  ASSERT_EQ(platform.Close(handle), ErrorCode::kNone);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"ndr-0003.txt"}));
-  EXPECT_EQ(dir.Read("ndr-0003.txt"), "new");
-}
-
-TEST(PosixFileTest, PathErrors) {
-  TempDir dir;
-  dir.Write("file", "x");
-  fs::create_directories(dir.path() / "sub");
-  struct Case {
-    std::string name;
-    ErrorCode want;
-  } cases[] = {
-      {"MISSING\\NODEDUES.CFG", ErrorCode::kPathNotFound},
-      {"FILE\\NODEDUES.CFG", ErrorCode::kPathNotFound},  // a file where a directory should be
-      {"SUB", ErrorCode::kPathFileAccessError},
-      {"SUB\\", ErrorCode::kPathFileAccessError},
-  };
-  for (const Case& c : cases) {
-    PosixPlatform platform("");
-    FileHandle handle = 0;
-    EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + c.name, handle), c.want) << "open " << c.name;
-    EXPECT_EQ(platform.CreateFile(dir.Dos() + c.name, handle), c.want) << "create " << c.name;
-  }
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"file", "sub"}));
-}
-
-TEST(PosixFileTest, ReadAtStopsAtTheEndOfTheFile) {
-  TempDir dir;
-  dir.Write("f", "0123456789");
-  PosixPlatform platform("");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "F", handle), ErrorCode::kNone);
-  struct Case {
-    std::int64_t offset_bytes;
-    std::string want;
-  } cases[] = {{0, "0123456789"}, {4, "456789"}, {10, ""}, {5000, ""}};
-  for (const Case& c : cases) {
-    std::vector<std::uint8_t> buffer(16, 0xEE);
-    std::size_t got = 99;
-    ASSERT_EQ(platform.ReadAt(handle, c.offset_bytes, buffer, got), ErrorCode::kNone)
-        << c.offset_bytes;
-    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)),
-              c.want)
-        << c.offset_bytes;
-  }
-}
-
-TEST(PosixFileTest, WriteAtGrowsTheFile) {
-  TempDir dir;
-  PosixPlatform platform("");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N.NOD", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform.WriteAt(handle, 5000, Bytes("abc")), ErrorCode::kNone);
-  std::int64_t length = 0;
-  ASSERT_EQ(platform.FileLength(handle, length), ErrorCode::kNone);
-  EXPECT_EQ(length, 5003);
-  std::array<std::uint8_t, 5> buffer{};
-  std::size_t got = 0;
-  ASSERT_EQ(platform.ReadAt(handle, 4998, buffer, got), ErrorCode::kNone);
-  EXPECT_EQ(got, 5u);
-  EXPECT_EQ(buffer, (std::array<std::uint8_t, 5>{0, 0, 'a', 'b', 'c'}));
-}
-
-TEST(PosixFileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
-  TempDir dir;
-  PosixPlatform platform("");
-  FileHandle first = 0;
-  FileHandle second = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "A", first), ErrorCode::kNone);
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "B", second), ErrorCode::kNone);
-  EXPECT_NE(first, second);
-  ASSERT_EQ(platform.Close(first), ErrorCode::kNone);
-  EXPECT_EQ(platform.Close(first), ErrorCode::kIllegalFunctionCall);
-  platform.CloseAll();
-  std::int64_t length = 0;
-  EXPECT_EQ(platform.FileLength(second, length), ErrorCode::kIllegalFunctionCall);
 }
 
 TEST(PosixFileTest, AFullDeviceGivesDiskFull) {

@@ -1,4 +1,5 @@
-// The Windows platform on real temporary directories. Another program's share modes and locks are
+// What only the Windows platform shows, on real temporary directories; the contract every host
+// keeps is tested in host_platform_test.cpp. Another program's share modes and locks are
 // played by a second handle of this process: Windows checks them per handle.
 #include "platform/win32_platform.h"
 
@@ -11,7 +12,6 @@
 #include <windows.h>
 #undef CreateFile
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,157 +103,18 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(Win32PathTest, NamesMatchWithoutRegardToCase) {
+// CREATE_ALWAYS would refuse a hidden file; the program's file is emptied in place all the same.
+TEST(Win32FileTest, CreateFileReplacesAHiddenFileInPlace) {
   TempDir dir;
-  dir.Write("nodedues.cfg", "config");
-  dir.Write("data/n4f1a.nod", "nodes");
-  struct Case {
-    std::string dos_path;
-    std::string want_content;
-  } cases[] = {
-      {dir.Dos() + "NODEDUES.CFG", "config"},
-      {dir.Dos() + "DATA\\N4F1A.NOD", "nodes"},
-      {dir.Dos() + "DaTa\\n4F1a.Nod", "nodes"},
-      {dir.Dos() + "DATA\\\\N4F1A.NOD", "nodes"},  // an empty component
-      {dir.path().string() + "/data/N4F1A.NOD", "nodes"},
-  };
-  for (const Case& c : cases) {
-    Win32Platform platform("");
-    FileHandle handle = 0;
-    ASSERT_EQ(platform.OpenRecordFile(c.dos_path, handle), ErrorCode::kNone) << c.dos_path;
-    EXPECT_EQ(ReadAll(platform, handle), c.want_content) << c.dos_path;
-  }
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"nodedues.cfg", "data"}));
-  EXPECT_EQ(dir.Names("data"), (std::set<std::string>{"n4f1a.nod"}));
-}
-
-TEST(Win32PathTest, RelativePathsStartInTheCurrentDirectory) {
-  TempDir dir;
-  dir.Write("nodedues.cfg", "config");
-  const fs::path before = fs::current_path();
-  fs::current_path(dir.path());
-  std::string content;
-  ErrorCode code = ErrorCode::kNone;
-  {
-    Win32Platform platform("");
-    FileHandle handle = 0;
-    code = platform.OpenRecordFile("NODEDUES.CFG", handle);
-    if (code == ErrorCode::kNone) content = ReadAll(platform, handle);
-  }
-  fs::current_path(before);
-  EXPECT_EQ(code, ErrorCode::kNone);
-  EXPECT_EQ(content, "config");
-}
-
-TEST(Win32FileTest, NewFilesGetTheProgramsSpelling) {
-  TempDir dir;
+  dir.Write("NDR-0003.TXT", "old contents that are longer");
+  SetFileAttributesW((dir.path() / "NDR-0003.TXT").c_str(), FILE_ATTRIBUTE_HIDDEN);
   Win32Platform platform("");
   FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.IDX", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.RCF", handle), ErrorCode::kNone);
-  platform.CloseAll();
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"N4F1A.IDX", "NDR-0003.RCF"}));
-  EXPECT_EQ(fs::file_size(dir.path() / "N4F1A.IDX"), 0u);
-}
-
-TEST(Win32FileTest, CreateFileReplacesAnExistingFileInPlace) {
-  struct Case {
-    std::string existing_name;
-    DWORD attributes;
-  } cases[] = {
-      {"ndr-0003.txt", FILE_ATTRIBUTE_NORMAL},
-      {"NDR-0003.TXT", FILE_ATTRIBUTE_HIDDEN},  // CREATE_ALWAYS would refuse this one
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    dir.Write(c.existing_name, "old contents that are longer");
-    SetFileAttributesW((dir.path() / c.existing_name).c_str(), c.attributes);
-    Win32Platform platform("");
-    FileHandle handle = 0;
-    ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone)
-        << c.existing_name;
-    ASSERT_EQ(platform.WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
-    ASSERT_EQ(platform.Close(handle), ErrorCode::kNone);
-    EXPECT_EQ(dir.Names(), (std::set<std::string>{c.existing_name}));
-    EXPECT_EQ(dir.Read(c.existing_name), "new") << c.existing_name;
-  }
-}
-
-TEST(Win32FileTest, PathErrors) {
-  TempDir dir;
-  dir.Write("file", "x");
-  fs::create_directories(dir.path() / "sub");
-  struct Case {
-    std::string name;
-    ErrorCode want;
-  } cases[] = {
-      {"MISSING\\NODEDUES.CFG", ErrorCode::kPathNotFound},
-      {"FILE\\NODEDUES.CFG", ErrorCode::kPathNotFound},  // a file where a directory should be
-      {"SUB", ErrorCode::kPathFileAccessError},
-      {"SUB\\", ErrorCode::kPathFileAccessError},
-  };
-  for (const Case& c : cases) {
-    Win32Platform platform("");
-    FileHandle handle = 0;
-    EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + c.name, handle), c.want) << "open " << c.name;
-    EXPECT_EQ(platform.CreateFile(dir.Dos() + c.name, handle), c.want) << "create " << c.name;
-  }
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"file", "sub"}));
-}
-
-TEST(Win32FileTest, ReadAtStopsAtTheEndOfTheFile) {
-  TempDir dir;
-  dir.Write("f", "0123456789");
-  Win32Platform platform("");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "F", handle), ErrorCode::kNone);
-  struct Case {
-    std::int64_t offset_bytes;
-    std::string want;
-  } cases[] = {{0, "0123456789"}, {4, "456789"}, {10, ""}, {5000, ""}, {int64_t{1} << 33, ""}};
-  for (const Case& c : cases) {
-    std::vector<std::uint8_t> buffer(16, 0xEE);
-    std::size_t got = 99;
-    ASSERT_EQ(platform.ReadAt(handle, c.offset_bytes, buffer, got), ErrorCode::kNone)
-        << c.offset_bytes;
-    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)),
-              c.want)
-        << c.offset_bytes;
-  }
-}
-
-TEST(Win32FileTest, WriteAtGrowsTheFile) {
-  TempDir dir;
-  Win32Platform platform("");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N.NOD", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform.WriteAt(handle, 5000, Bytes("abc")), ErrorCode::kNone);
-  std::int64_t length = 0;
-  ASSERT_EQ(platform.FileLength(handle, length), ErrorCode::kNone);
-  EXPECT_EQ(length, 5003);
-  std::array<std::uint8_t, 5> buffer{};
-  std::size_t got = 0;
-  ASSERT_EQ(platform.ReadAt(handle, 4998, buffer, got), ErrorCode::kNone);
-  EXPECT_EQ(got, 5u);
-  EXPECT_EQ(buffer, (std::array<std::uint8_t, 5>{0, 0, 'a', 'b', 'c'}));
-}
-
-TEST(Win32FileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
-  TempDir dir;
-  Win32Platform platform("");
-  FileHandle first = 0;
-  FileHandle second = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "A", first), ErrorCode::kNone);
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "B", second), ErrorCode::kNone);
-  EXPECT_NE(first, second);
-  ASSERT_EQ(platform.Close(first), ErrorCode::kNone);
-  EXPECT_EQ(platform.Close(first), ErrorCode::kIllegalFunctionCall);
-  platform.CloseAll();
-  std::int64_t length = 0;
-  EXPECT_EQ(platform.FileLength(second, length), ErrorCode::kIllegalFunctionCall);
-  // Nothing of ours holds the files any more: they can be deleted.
-  EXPECT_TRUE(fs::remove(dir.path() / "A"));
-  EXPECT_TRUE(fs::remove(dir.path() / "B"));
+  ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform.WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
+  ASSERT_EQ(platform.Close(handle), ErrorCode::kNone);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"NDR-0003.TXT"}));
+  EXPECT_EQ(dir.Read("NDR-0003.TXT"), "new");
 }
 
 // What another program may do to a file we hold: read and write it, not delete it.
