@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/platform_calls.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {
@@ -47,16 +48,8 @@ std::set<std::string> Names(const TempDirectory& dir, const std::string& relativ
   return names;
 }
 
-std::string ReadAll(Platform& platform, FileHandle handle) {
-  std::vector<std::uint8_t> buffer(256);
-  std::size_t got = 0;
-  EXPECT_EQ(platform.ReadAt(handle, 0, buffer, got), ErrorCode::kNone);
-  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
-}
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using testing::Bytes;
+using testing::ReadAll;
 
 TEST(HostPathTest, NamesMatchWithoutRegardToCase) {
   TempDirectory dir;

@@ -28,6 +28,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/host_platform.h"
+#include "testing/platform_calls.h"
 
 namespace ndr {
 namespace {
@@ -72,16 +73,8 @@ class TempDir {
   fs::path path_;
 };
 
-std::string ReadAll(Platform& platform, FileHandle handle) {
-  std::vector<std::uint8_t> buffer(256);
-  std::size_t got = 0;
-  EXPECT_EQ(platform.ReadAt(handle, 0, buffer, got), ErrorCode::kNone);
-  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
-}
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using testing::Bytes;
+using testing::ReadAll;
 
 // Runs `body` in a forked child and gives its exit status, -1 when it died otherwise. The child
 // never returns into the test framework.

@@ -3,6 +3,8 @@
 // played by a second handle of this process: Windows checks them per handle.
 #include "platform/win32_platform.h"
 
+#include "testing/platform_calls.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -92,16 +94,8 @@ class OtherHandle {
   HANDLE handle_;
 };
 
-std::string ReadAll(Platform& platform, FileHandle handle) {
-  std::vector<std::uint8_t> buffer(256);
-  std::size_t got = 0;
-  EXPECT_EQ(platform.ReadAt(handle, 0, buffer, got), ErrorCode::kNone);
-  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
-}
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using testing::Bytes;
+using testing::ReadAll;
 
 // CREATE_ALWAYS would refuse a hidden file; the program's file is emptied in place all the same.
 TEST(Win32FileTest, CreateFileReplacesAHiddenFileInPlace) {
