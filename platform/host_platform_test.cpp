@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 using ::ndr::testing::ReadFileBytes;
 using ::ndr::testing::TempDirectory;
-using ::ndr::testing::WriteFileBytes;
 
 std::unique_ptr<Platform> HostPlatform() {
   std::string program = "NDR-0003";
@@ -31,39 +30,22 @@ std::unique_ptr<Platform> HostPlatform() {
   return MakeHostPlatform(1, argv);
 }
 
-// The directory as a DOS path prefix: "/tmp/ndr-test-abc\" or "C:\...\Temp\ndr-test-abc\".
-std::string Dos(const TempDirectory& dir) { return dir.path().string() + "\\"; }
-
-void Write(const TempDirectory& dir, const std::string& relative, const std::string& bytes) {
-  fs::create_directories((dir.path() / relative).parent_path());
-  WriteFileBytes(dir.path() / relative, bytes);
-}
-
-// Every name directly inside the directory, files and directories alike.
-std::set<std::string> Names(const TempDirectory& dir, const std::string& relative = ".") {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path() / relative)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 using testing::Bytes;
 using testing::ReadAll;
 
 TEST(HostPathTest, NamesMatchWithoutRegardToCase) {
   TempDirectory dir;
-  Write(dir, "nodedues.cfg", "config");
-  Write(dir, "data/n4f1a.nod", "nodes");
+  dir.Write("nodedues.cfg", "config");
+  dir.Write("data/n4f1a.nod", "nodes");
   struct Case {
     std::string dos_path;
     std::string want_content;
   } cases[] = {
-      {Dos(dir) + "NODEDUES.CFG", "config"},
-      {Dos(dir) + "DATA\\N4F1A.NOD", "nodes"},
-      {Dos(dir) + "DaTa\\n4F1a.Nod", "nodes"},
-      {Dos(dir) + "DATA\\\\N4F1A.NOD", "nodes"},      // an empty component
-      {Dos(dir) + "\\DATA\\\\\\N4F1A.NOD", "nodes"},  // several empty components
+      {dir.Dos() + "NODEDUES.CFG", "config"},
+      {dir.Dos() + "DATA\\N4F1A.NOD", "nodes"},
+      {dir.Dos() + "DaTa\\n4F1a.Nod", "nodes"},
+      {dir.Dos() + "DATA\\\\N4F1A.NOD", "nodes"},      // an empty component
+      {dir.Dos() + "\\DATA\\\\\\N4F1A.NOD", "nodes"},  // several empty components
       {dir.path().string() + "/data/N4F1A.NOD", "nodes"},
   };
   for (const Case& c : cases) {
@@ -73,13 +55,13 @@ TEST(HostPathTest, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(ReadAll(*platform, handle), c.want_content) << c.dos_path;
   }
   // Nothing was created beside the files that were found.
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"nodedues.cfg", "data"}));
-  EXPECT_EQ(Names(dir, "data"), (std::set<std::string>{"n4f1a.nod"}));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"nodedues.cfg", "data"}));
+  EXPECT_EQ(dir.Names("data"), (std::set<std::string>{"n4f1a.nod"}));
 }
 
 TEST(HostPathTest, RelativePathsStartInTheCurrentDirectory) {
   TempDirectory dir;
-  Write(dir, "nodedues.cfg", "config");
+  dir.Write("nodedues.cfg", "config");
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());
   std::string content;
@@ -100,28 +82,28 @@ TEST(HostFileTest, NewFilesGetTheProgramsSpelling) {
   TempDirectory dir;
   const auto platform = HostPlatform();
   FileHandle handle = 0;
-  ASSERT_EQ(platform->OpenRecordFile(Dos(dir) + "N4F1A.IDX", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform->CreateFile(Dos(dir) + "NDR-0003.RCF", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "N4F1A.IDX", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.RCF", handle), ErrorCode::kNone);
   platform->CloseAll();
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"N4F1A.IDX", "NDR-0003.RCF"}));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"N4F1A.IDX", "NDR-0003.RCF"}));
   EXPECT_EQ(fs::file_size(dir.path() / "N4F1A.IDX"), 0u);
 }
 
 TEST(HostFileTest, CreateFileReplacesADifferentlyCasedFileInPlace) {
   TempDirectory dir;
-  Write(dir, "ndr-0003.txt", "old contents that are longer");
+  dir.Write("ndr-0003.txt", "old contents that are longer");
   const auto platform = HostPlatform();
   FileHandle handle = 0;
-  ASSERT_EQ(platform->CreateFile(Dos(dir) + "NDR-0003.TXT", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone);
   ASSERT_EQ(platform->WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
   ASSERT_EQ(platform->Close(handle), ErrorCode::kNone);
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"ndr-0003.txt"}));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"ndr-0003.txt"}));
   EXPECT_EQ(ReadFileBytes(dir.path() / "ndr-0003.txt"), "new");
 }
 
 TEST(HostFileTest, PathErrors) {
   TempDirectory dir;
-  Write(dir, "file", "x");
+  dir.Write("file", "x");
   fs::create_directories(dir.path() / "sub");
   struct Case {
     std::string name;
@@ -135,18 +117,18 @@ TEST(HostFileTest, PathErrors) {
   for (const Case& c : cases) {
     const auto platform = HostPlatform();
     FileHandle handle = 0;
-    EXPECT_EQ(platform->OpenRecordFile(Dos(dir) + c.name, handle), c.want) << "open " << c.name;
-    EXPECT_EQ(platform->CreateFile(Dos(dir) + c.name, handle), c.want) << "create " << c.name;
+    EXPECT_EQ(platform->OpenRecordFile(dir.Dos() + c.name, handle), c.want) << "open " << c.name;
+    EXPECT_EQ(platform->CreateFile(dir.Dos() + c.name, handle), c.want) << "create " << c.name;
   }
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"file", "sub"}));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"file", "sub"}));
 }
 
 TEST(HostFileTest, ReadAtStopsAtTheEndOfTheFile) {
   TempDirectory dir;
-  Write(dir, "f", "0123456789");
+  dir.Write("f", "0123456789");
   const auto platform = HostPlatform();
   FileHandle handle = 0;
-  ASSERT_EQ(platform->OpenRecordFile(Dos(dir) + "F", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "F", handle), ErrorCode::kNone);
   struct Case {
     std::int64_t offset_bytes;
     std::string want;
@@ -166,7 +148,7 @@ TEST(HostFileTest, WriteAtGrowsTheFile) {
   TempDirectory dir;
   const auto platform = HostPlatform();
   FileHandle handle = 0;
-  ASSERT_EQ(platform->OpenRecordFile(Dos(dir) + "N.NOD", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "N.NOD", handle), ErrorCode::kNone);
   ASSERT_EQ(platform->WriteAt(handle, 5000, Bytes("abc")), ErrorCode::kNone);
   std::int64_t length = 0;
   ASSERT_EQ(platform->FileLength(handle, length), ErrorCode::kNone);
@@ -183,8 +165,8 @@ TEST(HostFileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
   const auto platform = HostPlatform();
   FileHandle first = 0;
   FileHandle second = 0;
-  ASSERT_EQ(platform->OpenRecordFile(Dos(dir) + "A", first), ErrorCode::kNone);
-  ASSERT_EQ(platform->OpenRecordFile(Dos(dir) + "B", second), ErrorCode::kNone);
+  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "A", first), ErrorCode::kNone);
+  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "B", second), ErrorCode::kNone);
   EXPECT_NE(first, second);
   ASSERT_EQ(platform->Close(first), ErrorCode::kNone);
   EXPECT_EQ(platform->Close(first), ErrorCode::kIllegalFunctionCall);

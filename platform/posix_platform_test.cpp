@@ -18,7 +18,6 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -29,49 +28,14 @@
 #include "gtest/gtest.h"
 #include "platform/host_platform.h"
 #include "testing/platform_calls.h"
+#include "testing/temp_directory.h"
 
 namespace ndr {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = "/tmp/ndr-posix-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  // The directory as a DOS path prefix: "/tmp/ndr-posix-abc\".
-  std::string Dos() const { return path_.string() + "\\"; }
-
-  void Write(const std::string& relative, const std::string& bytes) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  std::set<std::string> Names(const std::string& relative = ".") const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_ / relative)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
+using TempDir = testing::TempDirectory;
 
 using testing::Bytes;
 using testing::ReadAll;

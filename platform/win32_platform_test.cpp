@@ -4,6 +4,7 @@
 #include "platform/win32_platform.h"
 
 #include "testing/platform_calls.h"
+#include "testing/temp_directory.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,10 +16,8 @@
 #undef CreateFile
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,49 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// Hidden and read-only files made by the tests must lose those attributes before removal.
+class TempDir : public testing::TempDirectory {
  public:
-  TempDir() {
-    std::random_device seed;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      const fs::path candidate =
-          fs::temp_directory_path() / ("ndr-win32-" + std::to_string(seed()));
-      if (fs::create_directory(candidate)) path_ = candidate;
-    }
-    if (path_.empty()) std::abort();
-  }
   ~TempDir() {
     std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    for (const auto& entry : fs::recursive_directory_iterator(path(), ignored)) {
       SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    fs::remove_all(path_, ignored);
   }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  // The directory as a DOS path prefix: "C:\users\x\Temp\ndr-win32-123\".
-  std::string Dos() const { return path_.string() + "\\"; }
-
-  void Write(const std::string& relative, const std::string& bytes) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  std::set<std::string> Names(const std::string& relative = ".") const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_ / relative)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  fs::path path_;
 };
 
 // A handle of "another program" on a file, with the share mode it grants others.

@@ -30,6 +30,25 @@ TempDirectory::~TempDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::string TempDirectory::Dos() const { return path_.string() + "\\"; }
+
+void TempDirectory::Write(const std::string& relative, const std::string& bytes) const {
+  std::filesystem::create_directories((path_ / relative).parent_path());
+  WriteFileBytes(path_ / relative, bytes);
+}
+
+std::string TempDirectory::Read(const std::string& relative) const {
+  return ReadFileBytes(path_ / relative).value_or("");
+}
+
+std::set<std::string> TempDirectory::Names(const std::string& relative) const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_ / relative)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace ndr::testing {
@@ -16,6 +17,14 @@ class TempDirectory {
   TempDirectory& operator=(const TempDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The directory as a DOS path prefix: "/tmp/ndr-test-abc\" or "C:\...\Temp\ndr-test-abc\".
+  std::string Dos() const;
+  // Writes a file below the directory, making the directories on its way.
+  void Write(const std::string& relative, const std::string& bytes) const;
+  // A file's bytes; empty when there is none.
+  std::string Read(const std::string& relative) const;
+  // Every name directly inside a directory below this one, files and directories alike.
+  std::set<std::string> Names(const std::string& relative = ".") const;
 
  private:
   std::filesystem::path path_;
