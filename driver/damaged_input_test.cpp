@@ -10,6 +10,7 @@
 #include "platform/fatal.h"
 #include "testing/fake_platform.h"
 #include "testing/records.h"
+#include "testing/test_net.h"
 
 namespace ndr {
 namespace {
@@ -21,11 +22,11 @@ using testing::IndexBytes;
 using testing::NodeRecordBytes;
 using testing::NodeSpec;
 
-constexpr char kConfig[] = "C:\\NET\\NODEDUES.CFG";
-constexpr char kIndex[] = "C:\\NET\\N4F1A.IDX";
-constexpr char kNodes[] = "C:\\NET\\N4F1A.NOD";
-constexpr char kResult[] = "C:\\NET\\NDR-0003.RCF";
-constexpr char kReport[] = "C:\\NET\\NDR-0003.TXT";
+constexpr const char* kConfig = testing::kNetConfig;
+constexpr const char* kIndex = testing::kNetIndex;
+constexpr const char* kNodes = testing::kNetNodes;
+constexpr const char* kResult = testing::kNetResult;
+constexpr const char* kReport = testing::kNetReport;
 
 const std::string kTitle = "NET 250 MAILING LIST\r\n";
 const std::string kAlphaLine = "Alpha,1 Main St,Springfield,IL,62701,217-555-0100\r\n";
@@ -124,7 +125,7 @@ TEST(DamagedInputTest, EachDamageGivesWhatTheDataSays) {
   };
   for (const Case& c : cases) {
     FakePlatform platform;
-    platform.environment["NODEDUES"] = "C:\\NET";
+    platform.environment["NODEDUES"] = testing::kNetDataDir;
     platform.command_tail = c.command_tail;
     platform.AddFile(kConfig, c.config);
     if (c.index) platform.AddFile(kIndex, *c.index);

@@ -11,6 +11,7 @@
 #include "platform/fatal.h"
 #include "testing/fake_platform.h"
 #include "testing/records.h"
+#include "testing/test_net.h"
 
 namespace ndr {
 namespace {
@@ -23,11 +24,11 @@ using testing::IndexWithNodes;
 using testing::NodeRecordBytes;
 using testing::NodeSpec;
 
-constexpr char kConfig[] = "C:\\NET\\NODEDUES.CFG";
-constexpr char kIndex[] = "C:\\NET\\N4F1A.IDX";
-constexpr char kNodes[] = "C:\\NET\\N4F1A.NOD";
-constexpr char kResult[] = "C:\\NET\\NDR-0003.RCF";
-constexpr char kReport[] = "C:\\NET\\NDR-0003.TXT";
+constexpr const char* kConfig = testing::kNetConfig;
+constexpr const char* kIndex = testing::kNetIndex;
+constexpr const char* kNodes = testing::kNetNodes;
+constexpr const char* kResult = testing::kNetResult;
+constexpr const char* kReport = testing::kNetReport;
 
 constexpr ErrorCode kMappedErrors[] = {
     ErrorCode::kPathNotFound,        ErrorCode::kTooManyFiles, ErrorCode::kPermissionDenied,
@@ -49,7 +50,7 @@ NodeSpec Node(std::int16_t node, std::string name, std::int16_t deleted = 0) {
 
 // Net 2:250 as the home net, three records (one deleted) and a point entry.
 void AddNet(FakePlatform& platform, std::size_t node_count = 3) {
-  platform.environment["NODEDUES"] = "C:\\NET";
+  platform.environment["NODEDUES"] = testing::kNetDataDir;
   platform.command_tail = "rcf";
   platform.AddFile(kConfig, ConfigRecordBytes(0, 0, 2, 250) + ConfigRecordBytes(2, 250));
   std::string nodes = NodeRecordBytes(Node(1, "Alpha")) + NodeRecordBytes(Node(2, "Gone", -1)) +
