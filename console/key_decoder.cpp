@@ -164,6 +164,30 @@ constexpr std::array<KeypadKey, 18> kKeypad = {{
     {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
     {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
 }};
+
+// Alt with a typing key: the PC gives 0x00 and the key's Alt scan code, with or without Shift,
+// so both characters of a key name it. Keys as on the US layout, like the scan codes themselves.
+struct AltKey {
+  char character, shifted;
+  std::uint8_t scan_code;
+};
+constexpr std::array<AltKey, 51> kAltKeys = {{
+    {'1', '!', 120}, {'2', '@', 121}, {'3', '#', 122}, {'4', '$', 123}, {'5', '%', 124},
+    {'6', '^', 125}, {'7', '&', 126}, {'8', '*', 127}, {'9', '(', 128}, {'0', ')', 129},
+    {'-', '_', 130}, {'=', '+', 131},
+    {'q', 'Q', 16}, {'w', 'W', 17}, {'e', 'E', 18}, {'r', 'R', 19}, {'t', 'T', 20},
+    {'y', 'Y', 21}, {'u', 'U', 22}, {'i', 'I', 23}, {'o', 'O', 24}, {'p', 'P', 25},
+    {'[', '{', 26}, {']', '}', 27},
+    {'a', 'A', 30}, {'s', 'S', 31}, {'d', 'D', 32}, {'f', 'F', 33}, {'g', 'G', 34},
+    {'h', 'H', 35}, {'j', 'J', 36}, {'k', 'K', 37}, {'l', 'L', 38}, {';', ':', 39},
+    {'\'', '"', 40}, {'`', '~', 41}, {'\\', '|', 43},
+    {'z', 'Z', 44}, {'x', 'X', 45}, {'c', 'C', 46}, {'v', 'V', 47}, {'b', 'B', 48},
+    {'n', 'N', 49}, {'m', 'M', 50}, {',', '<', 51}, {'.', '>', 52}, {'/', '?', 53},
+    {'\x7f', '\x08', 14},  // Backspace: DEL on most terminals, BS on some
+    {'\t', '\t', 165},
+    {'\r', '\r', 28},
+    {kEscape, kEscape, 1},
+}};
 // clang-format on
 
 std::string Extended(ExtendedKey key, Modifier modifier) {
@@ -251,6 +275,33 @@ std::string CsiKey(std::string_view parameter_text, char final) {
   return {};
 }
 
+std::optional<std::uint8_t> AltScanCode(char byte) {
+  for (const AltKey& row : kAltKeys) {
+    if (row.character == byte || row.shifted == byte) return row.scan_code;
+  }
+  return std::nullopt;
+}
+
+// ESC and a byte that has an Alt form; the caller knows that it has one.
+DecodedKey AltOf(char byte) {
+  return DecodedKey{2, std::string{'\0', static_cast<char>(*AltScanCode(byte))}};
+}
+
+// A cursor or function key with Alt added; Ctrl keeps winning, as in the xterm forms.
+std::optional<std::string> WithAlt(const std::string& key) {
+  if (key.size() != 2 || key[0] != '\0') return std::nullopt;
+  const auto scan = static_cast<std::uint8_t>(key[1]);
+  for (const ScanCodes& codes : kScanCodes) {
+    if (scan == codes.plain || scan == codes.shift) {
+      return std::string{'\0', static_cast<char>(codes.alt)};
+    }
+    if (scan == codes.ctrl || scan == codes.alt) return key;
+  }
+  return std::nullopt;
+}
+
+bool IsControl(char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == '\x7f'; }
+
 DecodedKey Unfinished(bool more_may_follow) {
   if (more_may_follow) return DecodedKey{0, {}};
   return DecodedKey{1, std::string(1, kEscape)};
@@ -274,6 +325,8 @@ DecodedKey DecodeCsi(std::string_view bytes, bool more_may_follow) {
   if (end >= kLongestSequence) return DecodedKey{end, {}};
   if (end == bytes.size()) return Unfinished(more_may_follow);
   const char final = bytes[end];
+  // ESC [ straight before another key: no sequence, but Alt+[ and that key.
+  if (end == 2 && IsControl(final)) return AltOf('[');
   if (final < 0x40 || final > 0x7E) return DecodedKey{end, {}};  // broken off; drop it
   return DecodedKey{end + 1, CsiKey(parameter_text, final)};
 }
@@ -288,6 +341,7 @@ DecodedKey DecodeSs3(std::string_view bytes, bool more_may_follow) {
   }
   if (at >= bytes.size()) return Unfinished(more_may_follow);
   const char final = bytes[at];
+  if (at == 2 && IsControl(final)) return AltOf('O');
   if (const LetterFinal* row = FindLetter(kSs3Letters, final)) {
     return DecodedKey{at + 1,
                       Extended(row->key, modifier == Modifier::kPlain ? row->modifier : modifier)};
@@ -296,6 +350,18 @@ DecodedKey DecodeSs3(std::string_view bytes, bool more_may_follow) {
     if (row.final == final) return DecodedKey{at + 1, std::string(1, row.character)};
   }
   return DecodedKey{at + 1, {}};
+}
+
+// ESC ESC and more: rxvt's Alt with a cursor or function key, else Alt+Esc and a key of its own.
+DecodedKey DecodeAltSequence(std::string_view bytes, bool more_may_follow) {
+  if (bytes[2] != '[' && bytes[2] != 'O') return AltOf(kEscape);
+  const DecodedKey sequence = DecodeKey(bytes.substr(1), more_may_follow);
+  if (sequence.consumed_bytes == 0) return sequence;
+  if (sequence.key.empty()) return DecodedKey{sequence.consumed_bytes + 1, {}};
+  if (std::optional<std::string> alt = WithAlt(sequence.key)) {
+    return DecodedKey{sequence.consumed_bytes + 1, *alt};
+  }
+  return DecodedKey{1, std::string(1, kEscape)};
 }
 
 }  // namespace
@@ -307,15 +373,22 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow) {
   if (first == '\0') return DecodedKey{1, std::string{'\0', '\x03'}};
   if (first != kEscape) return DecodedKey{1, std::string(1, first)};
   if (bytes.size() == 1) return Unfinished(more_may_follow);
-  if (bytes[1] == '[') {
-    if (bytes.size() == 2) return Unfinished(more_may_follow);
-    return DecodeCsi(bytes, more_may_follow);
+  // A terminal sends Alt with a key as ESC before the key's bytes, in one write.
+  const char second = bytes[1];
+  if (second == '[' || second == 'O' || second == kEscape) {
+    if (bytes.size() == 2) {
+      // Alt+[, Alt+Shift+O, Alt+Esc, unless these begin a sequence still on its way.
+      if (more_may_follow) return DecodedKey{0, {}};
+      return AltOf(second);
+    }
+    if (second == '[') return DecodeCsi(bytes, more_may_follow);
+    if (second == 'O') return DecodeSs3(bytes, more_may_follow);
+    return DecodeAltSequence(bytes, more_may_follow);
   }
-  if (bytes[1] == 'O') {
-    if (bytes.size() == 2) return Unfinished(more_may_follow);
-    return DecodeSs3(bytes, more_may_follow);
-  }
-  // Escape followed by anything else: the Escape key, then that key on its own.
+  if (AltScanCode(second)) return AltOf(second);
+  // Alt+Space gives the PC's space character.
+  if (second == ' ') return DecodedKey{2, " "};
+  // Escape before a key with no Alt form: the Escape key, then that key on its own.
   return DecodedKey{1, std::string(1, kEscape)};
 }
 

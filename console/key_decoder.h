@@ -25,6 +25,13 @@ struct DecodedKey {
 // VT220 "~", rxvt and Linux console forms, with xterm and rxvt Shift/Ctrl/Alt modifiers mapped to
 // the PC's scan codes; Shift+Tab (CSI Z); the application keypad. Backspace's DEL byte (0x7F)
 // becomes the PC's Backspace code 8.
+//
+// Alt: ESC before a key's bytes is that key with Alt, the PC's 0x00 and Alt scan code. Letters,
+// digits and punctuation take the US layout's keys (Shift makes no difference, as on the PC);
+// Backspace, Tab, Enter and Esc have Alt codes too; Alt+Space is the space. ESC before a cursor
+// or function key's sequence (rxvt) is that key's Alt form. ESC [ and ESC O begin sequences, so
+// they are Alt+[ and Alt+Shift+O only when nothing follows them in time or another key's control
+// byte does. ESC before any other byte is the Escape key, and the byte a key of its own.
 DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow);
 
 }  // namespace ndr

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ndr {
 namespace {
@@ -125,8 +127,8 @@ TEST(KeyDecoderTest, OnlyTheFirstKeyIsTaken) {
 }
 
 TEST(KeyDecoderTest, UnfinishedSequencesWaitOrBecomeALoneEscape) {
-  const std::string unfinished[] = {"\x1b",     "\x1b[",  "\x1bO",  "\x1b[1", "\x1b[1;",
-                                    "\x1b[1;5", "\x1b[[", "\x1bO2", "\x1b[15"};
+  const std::string unfinished[] = {"\x1b",   "\x1b[1", "\x1b[1;", "\x1b[1;5",
+                                    "\x1b[[", "\x1bO2", "\x1b[15", "\x1b\x1b[1"};
   for (const std::string& sent : unfinished) {
     EXPECT_EQ(DecodeKey(sent, true).consumed_bytes, 0u) << Hex(sent);
     const DecodedKey timed_out = DecodeKey(sent, false);
@@ -135,13 +137,96 @@ TEST(KeyDecoderTest, UnfinishedSequencesWaitOrBecomeALoneEscape) {
   }
 }
 
-TEST(KeyDecoderTest, EscapeBeforeAnythingButASequenceStartIsTheEscapeKey) {
-  for (const std::string sent : {"\x1b"
-                                 "a",
-                                 "\x1b\x1b[A", "\x1b\r"}) {
+TEST(KeyDecoderTest, AltWithATypingKeyIsItsPcAltCode) {
+  // The key's bytes, which the terminal sends after ESC.
+  struct Case {
+    std::string key;
+    std::string want_key;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // Letters, either case: the three rows of the keyboard. Only the capital O begins sequences.
+      {"q", Ext(16)}, {"Q", Ext(16)}, {"p", Ext(25)}, {"o", Ext(24)}, {"a", Ext(30)},
+      {"A", Ext(30)}, {"l", Ext(38)}, {"z", Ext(44)}, {"M", Ext(50)},
+      // The digit row, also with Shift held.
+      {"1", Ext(120)}, {"!", Ext(120)}, {"9", Ext(128)}, {"0", Ext(129)}, {")", Ext(129)},
+      {"-", Ext(130)}, {"_", Ext(130)}, {"=", Ext(131)}, {"+", Ext(131)},
+      // Punctuation with Alt codes on the enhanced keyboard.
+      {"{", Ext(26)}, {"]", Ext(27)}, {"}", Ext(27)}, {";", Ext(39)}, {":", Ext(39)},
+      {"'", Ext(40)}, {"\"", Ext(40)}, {"`", Ext(41)}, {"~", Ext(41)}, {"\\", Ext(43)},
+      {"|", Ext(43)}, {",", Ext(51)}, {"<", Ext(51)}, {".", Ext(52)}, {">", Ext(52)},
+      {"/", Ext(53)}, {"?", Ext(53)},
+      // Control keys: Backspace as DEL or BS, Tab, Enter.
+      {"\x7f", Ext(14)}, {"\x08", Ext(14)}, {"\t", Ext(165)}, {"\r", Ext(28)},
+      {" ", " "},  // Alt+Space is the space character on the PC
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string sent = "\x1b" + c.key;
     const DecodedKey decoded = DecodeKey(sent, true);
-    EXPECT_EQ(decoded.consumed_bytes, 1u) << Hex(sent);
-    EXPECT_EQ(decoded.key, "\x1b") << Hex(sent);
+    EXPECT_EQ(decoded.consumed_bytes, 2u) << Hex(sent);
+    EXPECT_EQ(Hex(decoded.key), Hex(c.want_key)) << Hex(sent);
+  }
+}
+
+TEST(KeyDecoderTest, EscapeBeforeACursorOrFunctionKeyIsItsAltForm) {
+  ExpectWholeSequences({
+      {"\x1b\x1b[A", Ext(152)},     // Alt+Up
+      {"\x1b\x1bOD", Ext(155)},     // Alt+Left, application cursor mode
+      {"\x1b\x1b[5~", Ext(153)},    // Alt+PgUp
+      {"\x1b\x1bOP", Ext(104)},     // Alt+F1
+      {"\x1b\x1b[24~", Ext(140)},   // Alt+F12
+      {"\x1b\x1b[2$", Ext(162)},    // Alt+Shift+Insert: Alt wins over Shift
+      {"\x1b\x1b[1;5A", Ext(141)},  // Ctrl+Up stays: Ctrl wins over Alt
+      {"\x1b\x1b[Z", Ext(165)},     // Alt+Shift+Tab
+      {"\x1b\x1b[99~", ""},         // no such key: swallowed whole
+  });
+}
+
+// Everything has arrived and the short wait has run out: the keys, in order.
+TEST(KeyDecoderTest, KeysOfAFinishedInput) {
+  struct Case {
+    std::string sent;
+    std::vector<std::string> want_keys;
+  };
+  const Case cases[] = {
+      {"\x1b[", {Ext(26)}},    // Alt+[
+      {"\x1bO", {Ext(24)}},    // Alt+Shift+O
+      {"\x1b\x1b", {Ext(1)}},  // Alt+Esc
+      {"\x1b", {"\x1b"}},
+      {"\x1b" + std::string("ab"), {Ext(30), "b"}},
+      {"\x1b\x1bx", {Ext(1), "x"}},
+      {"\x1b[\r", {Ext(26), "\r"}},
+      {"\x1b[\x1b[A", {Ext(26), Ext(72)}},
+      {"\x1bO\x1bOP", {Ext(24), Ext(59)}},
+      {"\x1b\x1b[", {"\x1b", Ext(26)}},
+      {"\x1b\x1b[1", {"\x1b", "\x1b", "[", "1"}},
+      {"\x1b\x1bOM", {"\x1b", "\r"}},  // keypad Enter has no Alt form here
+      // No Alt form: the Escape key, then the key on its own.
+      {"\x1b\x01", {"\x1b", "\x01"}},
+      {"\x1b\n", {"\x1b", "\n"}},
+      {std::string("\x1b\0", 2), {"\x1b", Ext(3)}},
+      {"\x1b\xe9", {"\x1b", "\xe9"}},
+  };
+  for (const Case& c : cases) {
+    std::string_view rest = c.sent;
+    std::vector<std::string> got;
+    while (!rest.empty()) {
+      const DecodedKey decoded = DecodeKey(rest, false);
+      ASSERT_GT(decoded.consumed_bytes, 0u) << Hex(c.sent);
+      ASSERT_LE(decoded.consumed_bytes, rest.size()) << Hex(c.sent);
+      if (!decoded.key.empty()) got.push_back(Hex(decoded.key));
+      rest.remove_prefix(decoded.consumed_bytes);
+    }
+    std::vector<std::string> want;
+    for (const std::string& key : c.want_keys) want.push_back(Hex(key));
+    EXPECT_EQ(got, want) << Hex(c.sent);
+  }
+}
+
+TEST(KeyDecoderTest, EscapeAndAKeyThatMayBeginASequenceWaitForTheRest) {
+  for (const std::string sent : {"\x1b[", "\x1bO", "\x1b\x1b", "\x1b\x1bO"}) {
+    EXPECT_EQ(DecodeKey(sent, true).consumed_bytes, 0u) << Hex(sent);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "testing/fake_terminal.h"
 
@@ -51,12 +53,32 @@ TEST(TerminalKeyboardTest, ALoneEscapeIsTheEscapeKeyOnceTheWaitRunsOut) {
   EXPECT_EQ(keyboard.PollKey(), "x");
 }
 
-TEST(TerminalKeyboardTest, AnEscapeThenABracketTooLateAreTwoKeys) {
-  FakeTerminal terminal;
-  terminal.input_chunks = {"\x1b[", ""};
-  TerminalKeyboard keyboard(terminal);
-  EXPECT_EQ(keyboard.PollKey(), "\x1b");
-  EXPECT_EQ(keyboard.PollKey(), "[");
+// Each chunk is one read; an empty one is a short wait that ran out.
+TEST(TerminalKeyboardTest, EscapeAndAKeyWithinTheShortWaitAreTheAltKey) {
+  struct Case {
+    std::deque<std::string> chunks;
+    std::vector<std::string> want_keys;
+  };
+  const Case cases[] = {
+      {{"\x1b" + std::string("a")}, {Ext(30)}},
+      {{"\x1b", "a"}, {Ext(30)}},
+      {{"\x1b", "", "a"}, {"\x1b", "a"}},  // Esc, a pause, then a letter: two keys
+      {{"\x1b[", ""}, {Ext(26)}},          // Alt+[ with nothing after it
+      {{"\x1b", "", "["}, {"\x1b", "["}},
+      {{"\x1b", "O", ""}, {Ext(24)}},
+      {{"\x1b\x1b", ""}, {Ext(1)}},
+      {{"\x1b", "\x1b", "[A"}, {Ext(152)}},
+  };
+  for (const Case& c : cases) {
+    FakeTerminal terminal;
+    terminal.input_chunks = c.chunks;
+    TerminalKeyboard keyboard(terminal);
+    std::vector<std::string> got;
+    for (std::string key = keyboard.PollKey(); !key.empty(); key = keyboard.PollKey()) {
+      got.push_back(key);
+    }
+    EXPECT_EQ(got, c.want_keys) << ::testing::PrintToString(c.chunks);
+  }
 }
 
 TEST(TerminalKeyboardTest, AwaitInputWaitsOnlyWhenNothingIsWaiting) {

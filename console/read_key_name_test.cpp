@@ -115,6 +115,32 @@ TEST(ReadKeyNameTest, ReadsTheTerminalKeyboard) {
   EXPECT_EQ(ReadKeyName(keyboard), "e");
 }
 
+// Alt keys keep their scan code's byte, as on the PC: Alt+] (scan code 27) reads as ESC.
+TEST(ReadKeyNameTest, NamesAltKeysFromATerminal) {
+  struct Case {
+    std::string sent;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"\x1b" + std::string("a"), "\x1e"},
+      {"\x1b" + std::string("A"), "\x1e"},
+      {"\x1b" + std::string("1"), "x"},
+      {"\x1b]", "ESC"},
+      {"\x1b[", "\x1a"},
+      {"\x1b\x7f", "\x0e"},
+      {"\x1b\r", "\x1c"},
+      {"\x1b\t", "\xa5"},
+      {"\x1b\x1b", "\x01"},
+      {"\x1b\x1b[A", "\x98"},
+  };
+  for (const Case& c : cases) {
+    testing::FakeTerminal terminal;
+    terminal.input_chunks = {c.sent};
+    TerminalKeyboard keyboard(terminal);
+    EXPECT_EQ(ReadKeyName(keyboard), c.want) << ::testing::PrintToString(c.sent);
+  }
+}
+
 TEST(ReadKeyNameTest, RedirectedInputThatRunsOutEndsTheProgramNormally) {
   testing::FakeTerminal terminal;
   terminal.input_is_terminal = false;

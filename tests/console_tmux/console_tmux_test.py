@@ -268,10 +268,17 @@ KEY_CASES = [
     (("-H", "1b 5b 5b 45"), [h("F5")]), (("-H", "1b 5b 32 31 7e"), [h("F10")]),
     (("-H", "1b 5b 31 3b 35 41"), ["8D"]),  # Ctrl+Up: scan code 141 as its byte
     (("-H", "7f"), [h("BACKSPACE")]),
-    # Several keys in one write; an Escape before a plain letter is the Escape key.
+    # Several keys in one write; an Escape before a plain letter is that letter with Alt.
     (("-H", "1b 5b 41 61 1b 4f 50 0d"), [h("UP"), h("a"), h("F1"), h("ENTER")]),
-    (("-H", "1b 61"), [h("ESC"), h("a")]),
+    (("-H", "1b 61"), ["1E"]),
     (("-H", "c3"), ["C3"]),
+    # Alt forms as the terminal sends them (ESC and the key): the single byte of the PC's Alt
+    # scan code, which for Alt+] (27) reads as ESC.
+    (("M-a",), ["1E"]), (("M-A",), ["1E"]), (("M-q",), ["10"]), (("M-m",), ["32"]),
+    (("M-1",), ["78"]), (("M-0",), ["81"]), (("M-=",), ["83"]), (("M-/",), ["35"]),
+    (("M-]",), [h("ESC")]), (("M-BSpace",), ["0E"]), (("M-Enter",), ["1C"]),
+    (("M-Tab",), ["A5"]), (("M-Escape",), ["01"]), (("M-[",), ["1A"]), (("M-Up",), ["98"]),
+    (("M-a", "b"), ["1E", h("b")]),
 ]
 
 
@@ -303,10 +310,21 @@ def test_keys():
             capture()), "%r on screen after %s" % (shown, keys), 5)
         if grid is None:
             return
-    # A lone Escape, with nothing after it, is the Escape key once the short wait runs out.
-    run.send_hex("1b")
-    got = wait_for(lambda: logged() if len(logged()) > count else None, "a lone Escape", 5)
-    check(got is not None and got[count] == h("ESC"), "lone Escape: %s" % got)
+    # A lone Escape, with nothing after it, is the Escape key once the short wait runs out; a
+    # letter typed after a pause is a key of its own, not Alt with the letter.
+    for escape in [("-H", "1b"), ("Escape",)]:
+        if escape[0] == "-H":
+            run.send_hex(escape[1])
+        else:
+            run.send(*escape)
+        got = wait_for(lambda: logged() if len(logged()) > count else None, "a lone Escape", 5)
+        check(got is not None and got[count] == h("ESC"), "lone Escape %s: %s" % (escape, got))
+        count += 1
+        time.sleep(0.3)
+        run.send("a")
+        got = wait_for(lambda: logged() if len(logged()) > count else None, "a slow letter", 5)
+        check(got is not None and got[count] == h("a"), "a after Escape %s: %s" % (escape, got))
+        count += 1
     run.send("q")
     check(run.exit_code() == 0, "keys: exit code 0")
     check(run.modes_restored(), "keys: terminal modes restored")
