@@ -62,4 +62,9 @@ std::string TerminalKeyboard::PollTerminal() {
   return {};
 }
 
+std::unique_ptr<Keyboard> MakeHostKeyboard(Terminal& terminal) {
+  if (std::unique_ptr<Keyboard> keys = terminal.ConsoleKeyboard(); keys != nullptr) return keys;
+  return std::make_unique<TerminalKeyboard>(terminal);
+}
+
 }  // namespace ndr

@@ -1,22 +1,14 @@
-// The keyboard primitive: a non-blocking test-and-read of one key press.
+// The keyboard over a terminal's bytes: escape sequences decoded into PC key codes.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/keyboard.h"
+
 namespace ndr {
 
 class Terminal;
-
-class Keyboard {
- public:
-  virtual ~Keyboard() = default;
-  // Nothing (empty) when no key press is waiting; else one byte (an ordinary key's character
-  // code) or 0x00 and the scan code of an extended key.
-  virtual std::string PollKey() = 0;
-  // Lets the processor rest until input may have arrived; returns at once when a key is waiting.
-  virtual void AwaitInput() = 0;
-};
 
 // How long the rest of an escape sequence may take to arrive before a lone Escape is taken as the
 // Escape key. Terminals send a sequence in one write; this only covers slow links.

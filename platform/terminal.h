@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keyboard.h"
+
 namespace ndr {
 
 // What one read of the input gave: the bytes that were waiting, and whether the input is
@@ -38,6 +40,10 @@ class Terminal {
   virtual InputRead ReadInput(std::size_t max_bytes, int wait_ms) = 0;
   // Drops whatever was typed and not read yet.
   virtual void DiscardTypeAhead() = 0;
+
+  // The console's own key events, where they carry the PC scan codes (the Windows console);
+  // nullptr where keys arrive as bytes, which the console decodes.
+  virtual std::unique_ptr<Keyboard> ConsoleKeyboard() { return nullptr; }
 
   // Ends the program with `exit_code`; terminal modes are restored on the way out.
   [[noreturn]] virtual void EndProgram(int exit_code) = 0;

@@ -14,7 +14,7 @@
 #include <deque>
 #include <memory>
 
-#include "console/keyboard.h"
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 
 namespace ndr {
@@ -159,6 +159,28 @@ void TakeConsoleKeys(std::deque<std::string>& keys) {
   }
 }
 
+// Keys from console key events.
+class Win32ConsoleKeyboard final : public Keyboard {
+ public:
+  std::string PollKey() override {
+    if (keys_.empty()) TakeConsoleKeys(keys_);
+    if (keys_.empty()) return {};
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+
+  void AwaitInput() override {
+    while (keys_.empty()) {
+      if (WaitForSingleObject(Input(), INFINITE) != WAIT_OBJECT_0) return;
+      TakeConsoleKeys(keys_);
+    }
+  }
+
+ private:
+  std::deque<std::string> keys_;
+};
+
 class Win32Terminal final : public Terminal {
  public:
   bool InputIsTerminal() override { return IsConsole(Input()); }
@@ -204,37 +226,13 @@ class Win32Terminal final : public Terminal {
     if (IsConsole(Input())) FlushConsoleInputBuffer(Input());
   }
 
+  // Redirected input has no key events: its bytes are keys, decoded as on every host.
+  std::unique_ptr<Keyboard> ConsoleKeyboard() override {
+    if (!IsConsole(Input())) return nullptr;
+    return std::make_unique<Win32ConsoleKeyboard>();
+  }
+
   [[noreturn]] void EndProgram(int exit_code) override { std::exit(exit_code); }
-};
-
-// Keys from console key events. Redirected input is read as on every host: each byte one key.
-class ConsoleKeyboard final : public Keyboard {
- public:
-  explicit ConsoleKeyboard(Terminal& terminal) : redirected_(terminal) {}
-
-  std::string PollKey() override {
-    if (!IsConsole(Input())) return redirected_.PollKey();
-    if (keys_.empty()) TakeConsoleKeys(keys_);
-    if (keys_.empty()) return {};
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
-  }
-
-  void AwaitInput() override {
-    if (!IsConsole(Input())) {
-      redirected_.AwaitInput();
-      return;
-    }
-    while (keys_.empty()) {
-      if (WaitForSingleObject(Input(), INFINITE) != WAIT_OBJECT_0) return;
-      TakeConsoleKeys(keys_);
-    }
-  }
-
- private:
-  TerminalKeyboard redirected_;
-  std::deque<std::string> keys_;
 };
 
 struct ScanCodes {
@@ -334,9 +332,5 @@ std::string PcKeyFromKeyEvent(std::uint16_t virtual_key, std::uint16_t scan_code
 }
 
 std::unique_ptr<Terminal> MakeHostTerminal() { return std::make_unique<Win32Terminal>(); }
-
-std::unique_ptr<Keyboard> MakeHostKeyboard(Terminal& terminal) {
-  return std::make_unique<ConsoleKeyboard>(terminal);
-}
 
 }  // namespace ndr
