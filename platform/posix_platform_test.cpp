@@ -349,7 +349,7 @@ TEST(PosixConsoleTest, WaitForKeyPressDropsTypeAheadAndRestoresTheTerminal) {
     alarm(10);
     if (dup2(slave, STDIN_FILENO) < 0) _exit(101);
     PosixPlatform platform("");
-    platform.WaitForKeyPress();
+    platform.terminal().WaitForKeyPress();
     termios after;
     if (tcgetattr(STDIN_FILENO, &after) != 0) _exit(102);
     if ((after.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) _exit(103);
