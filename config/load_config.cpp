@@ -28,9 +28,9 @@ void RaiseZeroToOne(ConfigRecord& record, std::size_t offset) {
 
 }  // namespace
 
-float LoadConfig(RunState& state, float zone, float net) {
-  Platform& platform = state.platform;
-  const FileHandle file = OpenByOpenRule(platform, state.data_dir + "NODEDUES.CFG", kSiteOpen);
+float LoadConfig(Platform& platform, const std::string& data_dir, ConfigRecord& config_record,
+                 float zone, float net) {
+  const FileHandle file = OpenByOpenRule(platform, data_dir + "NODEDUES.CFG", kSiteOpen);
   const std::int64_t length_bytes = LengthOf(platform, file, kSiteLength);
   // The record count is a real: a length that is no multiple of the record size has none whole.
   const double record_count = static_cast<double>(length_bytes) / kRecordBytes;
@@ -38,13 +38,13 @@ float LoadConfig(RunState& state, float zone, float net) {
   bool found = false;
   if (zone == 0 && net != 0) {
     if (net <= record_count) {
-      ReadRecord(platform, file, ToWhole(net), state.config_record, kSiteReadByNumber);
+      ReadRecord(platform, file, ToWhole(net), config_record, kSiteReadByNumber);
       found = true;
     }
   } else {
     for (std::int64_t n = 1;; ++n) {
-      ReadRecord(platform, file, n, state.config_record, kSiteReadByKey);
-      if (KeyZone(state.config_record) == zone && KeyNet(state.config_record) == net) {
+      ReadRecord(platform, file, n, config_record, kSiteReadByKey);
+      if (KeyZone(config_record) == zone && KeyNet(config_record) == net) {
         found = true;
         break;
       }
@@ -56,11 +56,11 @@ float LoadConfig(RunState& state, float zone, float net) {
   CloseFile(platform, file, kSiteClose);
 
   if (found) {
-    RaiseZeroToOne(state.config_record, kNeverZeroFirstOffset);
-    RaiseZeroToOne(state.config_record, kNeverZeroSecondOffset);
+    RaiseZeroToOne(config_record, kNeverZeroFirstOffset);
+    RaiseZeroToOne(config_record, kNeverZeroSecondOffset);
     return kTrue;
   }
-  PrepareDefaultConfig(state.config_record, static_cast<std::int16_t>(ToWhole(zone)),
+  PrepareDefaultConfig(config_record, static_cast<std::int16_t>(ToWhole(zone)),
                        static_cast<std::int16_t>(ToWhole(net)));
   return kFalse;
 }

@@ -32,7 +32,7 @@ std::string MarkedRecord(std::int16_t key_zone, std::int16_t key_net, char mark)
 
 class LoadConfigTest : public ::testing::Test {
  protected:
-  LoadConfigTest() : state_(platform_) { platform_.AddDirectory("C:\\DATA"); }
+  LoadConfigTest() { platform_.AddDirectory("C:\\DATA"); }
 
   void UseThreeRecords() {
     platform_.AddFile(
@@ -41,40 +41,41 @@ class LoadConfigTest : public ::testing::Test {
   }
 
   FakePlatform platform_;
-  RunState state_;
+  std::string data_dir_;
+  ConfigRecord config_record_{};
   testing::ScopedFatalThrows fatal_throws_;
 };
 
 TEST_F(LoadConfigTest, MissingFileIsCreatedEmptyAndReadsAsTheZeroRecord) {
-  state_.data_dir = "C:\\DATA\\";
-  EXPECT_EQ(LoadConfig(state_, 0, 0), -1.0F);
+  data_dir_ = "C:\\DATA\\";
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 0, 0), -1.0F);
   EXPECT_EQ(platform_.FileBytes("C:\\DATA\\NODEDUES.CFG"), std::string());
   ConfigRecord want{};
   want[804] = 1;
   want[806] = 1;
-  EXPECT_EQ(state_.config_record, want);
+  EXPECT_EQ(config_record_, want);
   EXPECT_EQ(platform_.OpenFileCount(), 0U);
 }
 
 TEST_F(LoadConfigTest, EmptyDataDirUsesTheCurrentDirectory) {
-  EXPECT_EQ(LoadConfig(state_, 0, 0), -1.0F);
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 0, 0), -1.0F);
   EXPECT_TRUE(platform_.HasFile("NODEDUES.CFG"));
 }
 
 TEST_F(LoadConfigTest, KeyScanFindsTheRecord) {
   UseThreeRecords();
-  state_.data_dir = "C:\\DATA\\";
-  EXPECT_EQ(LoadConfig(state_, 1, 100), -1.0F);
-  EXPECT_EQ(KeyZone(state_.config_record), 1);
-  EXPECT_EQ(state_.config_record[4], 'b');
+  data_dir_ = "C:\\DATA\\";
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 1, 100), -1.0F);
+  EXPECT_EQ(KeyZone(config_record_), 1);
+  EXPECT_EQ(config_record_[4], 'b');
   EXPECT_EQ(platform_.OpenFileCount(), 0U);
 }
 
 TEST_F(LoadConfigTest, KeyScanWithoutMatchWritesTheDefaultOverTheLastRecord) {
   UseThreeRecords();
-  state_.data_dir = "C:\\DATA\\";
-  EXPECT_EQ(LoadConfig(state_, 2, 250), 0.0F);
-  const ConfigRecord& r = state_.config_record;
+  data_dir_ = "C:\\DATA\\";
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 2, 250), 0.0F);
+  const ConfigRecord& r = config_record_;
   EXPECT_EQ(KeyZone(r), 2);
   EXPECT_EQ(KeyNet(r), 250);
   EXPECT_EQ(Bytes(r, 8, 40), "FIDONET" + std::string(33, ' '));
@@ -90,8 +91,8 @@ TEST_F(LoadConfigTest, KeyScanWithoutMatchWritesTheDefaultOverTheLastRecord) {
 // Every field of the default record, from bytes written out by hand.
 TEST_F(LoadConfigTest, DefaultRecordCarriesExactlyTheDefaultBytes) {
   UseThreeRecords();
-  state_.data_dir = "C:\\DATA\\";
-  ASSERT_EQ(LoadConfig(state_, 6, -7), 0.0F);
+  data_dir_ = "C:\\DATA\\";
+  ASSERT_EQ(LoadConfig(platform_, data_dir_, config_record_, 6, -7), 0.0F);
   const std::string blanks(80, ' ');
   const std::string one_single("\x00\x00\x80\x3F", 4);
   const std::string int_one("\x01\x00", 2);
@@ -129,29 +130,29 @@ TEST_F(LoadConfigTest, DefaultRecordCarriesExactlyTheDefaultBytes) {
   };
   // clang-format on
   for (const Row& row : rows) {
-    EXPECT_EQ(Bytes(state_.config_record, row.offset, row.want.size()), row.want)
+    EXPECT_EQ(Bytes(config_record_, row.offset, row.want.size()), row.want)
         << "at offset " << row.offset;
   }
 }
 
 TEST_F(LoadConfigTest, RecordNumberPathTakesTheRecordWhateverItsKey) {
   UseThreeRecords();
-  state_.data_dir = "C:\\DATA\\";
-  EXPECT_EQ(LoadConfig(state_, 0, 2), -1.0F);
-  EXPECT_EQ(KeyZone(state_.config_record), 1);
-  EXPECT_EQ(KeyNet(state_.config_record), 100);
+  data_dir_ = "C:\\DATA\\";
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 0, 2), -1.0F);
+  EXPECT_EQ(KeyZone(config_record_), 1);
+  EXPECT_EQ(KeyNet(config_record_), 100);
 }
 
 TEST_F(LoadConfigTest, RecordNumberPathPastTheEndDefaultsOverThePreviousBuffer) {
   UseThreeRecords();
-  state_.data_dir = "C:\\DATA\\";
-  state_.config_record.fill(0x77);
-  EXPECT_EQ(LoadConfig(state_, 0, 4), 0.0F);
-  EXPECT_EQ(KeyZone(state_.config_record), 0);
-  EXPECT_EQ(KeyNet(state_.config_record), 0);
-  EXPECT_EQ(Bytes(state_.config_record, 8, 40), std::string(40, ' '));
-  EXPECT_EQ(state_.config_record[0], 0x77);
-  EXPECT_EQ(state_.config_record[2000], 0x77);
+  data_dir_ = "C:\\DATA\\";
+  config_record_.fill(0x77);
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 0, 4), 0.0F);
+  EXPECT_EQ(KeyZone(config_record_), 0);
+  EXPECT_EQ(KeyNet(config_record_), 0);
+  EXPECT_EQ(Bytes(config_record_, 8, 40), std::string(40, ' '));
+  EXPECT_EQ(config_record_[0], 0x77);
+  EXPECT_EQ(config_record_[2000], 0x77);
 }
 
 TEST_F(LoadConfigTest, NetworkNameDependsOnTheZoneAskedFor) {
@@ -164,10 +165,9 @@ TEST_F(LoadConfigTest, NetworkNameDependsOnTheZoneAskedFor) {
   for (const Case& c : cases) {
     FakePlatform platform;
     platform.AddFile("NODEDUES.CFG", ConfigRecordBytes(9, 9));
-    RunState state(platform);
-    EXPECT_EQ(LoadConfig(state, c.zone, c.net), 0.0F) << c.zone;
-    EXPECT_EQ(Bytes(state.config_record, 8, 40), (c.want + std::string(40, ' ')).substr(0, 40))
-        << c.zone;
+    ConfigRecord config_record{};
+    EXPECT_EQ(LoadConfig(platform, "", config_record, c.zone, c.net), 0.0F) << c.zone;
+    EXPECT_EQ(Bytes(config_record, 8, 40), (c.want + std::string(40, ' ')).substr(0, 40)) << c.zone;
   }
 }
 
@@ -175,16 +175,16 @@ TEST_F(LoadConfigTest, ZeroInTheNeverZeroFieldsBecomesOne) {
   std::string record = ConfigRecordBytes(1, 100);
   record[806] = 5;
   platform_.AddFile("NODEDUES.CFG", record);
-  ASSERT_EQ(LoadConfig(state_, 1, 100), -1.0F);
-  EXPECT_EQ(LoadInt16(state_.config_record, 804), 1);
-  EXPECT_EQ(LoadInt16(state_.config_record, 806), 5);
+  ASSERT_EQ(LoadConfig(platform_, data_dir_, config_record_, 1, 100), -1.0F);
+  EXPECT_EQ(LoadInt16(config_record_, 804), 1);
+  EXPECT_EQ(LoadInt16(config_record_, 806), 5);
 }
 
 TEST_F(LoadConfigTest, NegativeRecordNumberIsFatal) {
   UseThreeRecords();
-  state_.data_dir = "C:\\DATA\\";
+  data_dir_ = "C:\\DATA\\";
   try {
-    LoadConfig(state_, 0, -1);
+    LoadConfig(platform_, data_dir_, config_record_, 0, -1);
     FAIL() << "no fatal error";
   } catch (const testing::FatalError& error) {
     EXPECT_EQ(error.code, ErrorCode::kBadRecordNumber);
@@ -195,17 +195,17 @@ TEST_F(LoadConfigTest, ScanOfAPartialFileEndsAfterTheFirstRecordWhollyPastTheEnd
   // One whole record and part of a second: 1.5 records.
   platform_.AddFile("NODEDUES.CFG",
                     ConfigRecordBytes(5, 5) + ConfigRecordBytes(6, 6).substr(0, 1106));
-  EXPECT_EQ(LoadConfig(state_, 9, 9), 0.0F);
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 9, 9), 0.0F);
   EXPECT_EQ(platform_.OpenFileCount(), 0U);
   // A scan for 0:0 stops on that zero record and counts it found.
-  EXPECT_EQ(LoadConfig(state_, 0, 0), -1.0F);
-  EXPECT_EQ(KeyZone(state_.config_record), 0);
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 0, 0), -1.0F);
+  EXPECT_EQ(KeyZone(config_record_), 0);
 }
 
 TEST_F(LoadConfigTest, KeyScanOfAnEmptyFileForAnotherKeyReportsNotFound) {
   platform_.AddFile("NODEDUES.CFG", "");
-  EXPECT_EQ(LoadConfig(state_, 1, 100), 0.0F);
-  EXPECT_EQ(KeyZone(state_.config_record), 1);
+  EXPECT_EQ(LoadConfig(platform_, data_dir_, config_record_, 1, 100), 0.0F);
+  EXPECT_EQ(KeyZone(config_record_), 1);
 }
 
 TEST_F(LoadConfigTest, FileFailuresAreFatalWithTheMappedMessage) {
@@ -225,9 +225,9 @@ TEST_F(LoadConfigTest, FileFailuresAreFatalWithTheMappedMessage) {
     FakePlatform platform;
     platform.AddFile("NODEDUES.CFG", ConfigRecordBytes(0, 0));
     platform.FailOn(c.op, 1, c.error);
-    RunState state(platform);
+    ConfigRecord config_record{};
     try {
-      LoadConfig(state, 0, 0);
+      LoadConfig(platform, "", config_record, 0, 0);
       ADD_FAILURE() << "no fatal error for " << static_cast<int>(c.error);
     } catch (const testing::FatalError& error) {
       EXPECT_EQ(error.code, c.error);

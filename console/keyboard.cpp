@@ -2,6 +2,7 @@
 #include "console/keyboard.h"
 
 #include "console/key_decoder.h"
+#include "platform/platform.h"
 #include "platform/terminal.h"
 
 namespace ndr {
@@ -11,8 +12,10 @@ constexpr std::size_t kReadChunkBytes = 256;
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(Terminal& terminal)
-    : terminal_(terminal), input_is_terminal_(terminal.InputIsTerminal()) {}
+TerminalKeyboard::TerminalKeyboard(Platform& platform)
+    : platform_(platform),
+      terminal_(platform.terminal()),
+      input_is_terminal_(terminal_.InputIsTerminal()) {}
 
 std::string TerminalKeyboard::PollKey() {
   return input_is_terminal_ ? PollTerminal() : PollRedirected();
@@ -38,7 +41,7 @@ std::string TerminalKeyboard::PollRedirected() {
     waiting_bytes_.erase(0, 1);
     return key;
   }
-  if (input_ended_) terminal_.EndProgram(0);
+  if (input_ended_) platform_.EndProgram(0);
   return {};
 }
 
@@ -58,8 +61,15 @@ std::string TerminalKeyboard::PollTerminal() {
     if (!decoded.key.empty()) return decoded.key;
   }
   // A terminal that hung up sends no more keys; ending here beats polling forever.
-  if (input_ended_) terminal_.EndProgram(0);
+  if (input_ended_) platform_.EndProgram(0);
   return {};
+}
+
+std::unique_ptr<Keyboard> MakeHostKeyboard(Platform& platform) {
+  if (std::unique_ptr<Keyboard> keys = platform.terminal().ConsoleKeyboard(); keys != nullptr) {
+    return keys;
+  }
+  return std::make_unique<TerminalKeyboard>(platform);
 }
 
 }  // namespace ndr

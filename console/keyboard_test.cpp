@@ -6,28 +6,31 @@
 #include <string>
 #include <vector>
 
-#include "testing/fake_terminal.h"
+#include "testing/fake_platform.h"
 
 namespace ndr {
 namespace {
 
+using testing::ExitCalled;
+using testing::FakePlatform;
 using testing::FakeTerminal;
-using testing::ProgramEnded;
 
 std::string Ext(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
 TEST(TerminalKeyboardTest, NothingWaitingIsTheEmptyTextAndRawModeIsOn) {
-  FakeTerminal terminal;
-  TerminalKeyboard keyboard(terminal);
+  FakePlatform platform(true);
+  FakeTerminal& terminal = platform.fake_terminal;
+  TerminalKeyboard keyboard(platform);
   EXPECT_EQ(keyboard.PollKey(), "");
   EXPECT_TRUE(terminal.raw_mode);
   EXPECT_EQ(terminal.read_waits_ms, std::vector<int>{0});  // a test, not a wait
 }
 
 TEST(TerminalKeyboardTest, KeysArrivingInOneReadComeOnePerPoll) {
-  FakeTerminal terminal;
+  FakePlatform platform(true);
+  FakeTerminal& terminal = platform.fake_terminal;
   terminal.input_chunks = {"a\x1b[A\x1bOP\r\x7f"};
-  TerminalKeyboard keyboard(terminal);
+  TerminalKeyboard keyboard(platform);
   EXPECT_EQ(keyboard.PollKey(), "a");
   EXPECT_EQ(keyboard.PollKey(), Ext(72));
   EXPECT_EQ(keyboard.PollKey(), Ext(59));
@@ -37,18 +40,20 @@ TEST(TerminalKeyboardTest, KeysArrivingInOneReadComeOnePerPoll) {
 }
 
 TEST(TerminalKeyboardTest, TheRestOfASequenceMayArriveDuringTheShortWait) {
-  FakeTerminal terminal;
+  FakePlatform platform(true);
+  FakeTerminal& terminal = platform.fake_terminal;
   terminal.input_chunks = {"\x1b", "[", "1", "5~"};
-  TerminalKeyboard keyboard(terminal);
+  TerminalKeyboard keyboard(platform);
   EXPECT_EQ(keyboard.PollKey(), Ext(63));
   EXPECT_EQ(terminal.read_waits_ms,
             (std::vector<int>{0, kEscapeWaitMs, kEscapeWaitMs, kEscapeWaitMs}));
 }
 
 TEST(TerminalKeyboardTest, ALoneEscapeIsTheEscapeKeyOnceTheWaitRunsOut) {
-  FakeTerminal terminal;
+  FakePlatform platform(true);
+  FakeTerminal& terminal = platform.fake_terminal;
   terminal.input_chunks = {"\x1b", "", "x"};
-  TerminalKeyboard keyboard(terminal);
+  TerminalKeyboard keyboard(platform);
   EXPECT_EQ(keyboard.PollKey(), "\x1b");
   EXPECT_EQ(keyboard.PollKey(), "x");
 }
@@ -70,9 +75,9 @@ TEST(TerminalKeyboardTest, EscapeAndAKeyWithinTheShortWaitAreTheAltKey) {
       {{"\x1b", "\x1b", "[A"}, {Ext(152)}},
   };
   for (const Case& c : cases) {
-    FakeTerminal terminal;
-    terminal.input_chunks = c.chunks;
-    TerminalKeyboard keyboard(terminal);
+    FakePlatform platform(true);
+    platform.fake_terminal.input_chunks = c.chunks;
+    TerminalKeyboard keyboard(platform);
     std::vector<std::string> got;
     for (std::string key = keyboard.PollKey(); !key.empty(); key = keyboard.PollKey()) {
       got.push_back(key);
@@ -82,9 +87,10 @@ TEST(TerminalKeyboardTest, EscapeAndAKeyWithinTheShortWaitAreTheAltKey) {
 }
 
 TEST(TerminalKeyboardTest, AwaitInputWaitsOnlyWhenNothingIsWaiting) {
-  FakeTerminal terminal;
+  FakePlatform platform(true);
+  FakeTerminal& terminal = platform.fake_terminal;
   terminal.input_chunks = {"ab"};
-  TerminalKeyboard keyboard(terminal);
+  TerminalKeyboard keyboard(platform);
   keyboard.AwaitInput();
   EXPECT_EQ(terminal.read_waits_ms, std::vector<int>{-1});
   EXPECT_EQ(keyboard.PollKey(), "a");
@@ -92,11 +98,12 @@ TEST(TerminalKeyboardTest, AwaitInputWaitsOnlyWhenNothingIsWaiting) {
 }
 
 TEST(TerminalKeyboardTest, RedirectedInputIsOneByteKeyPerPollWithoutDecoding) {
-  FakeTerminal terminal;
+  FakePlatform platform(true);
+  FakeTerminal& terminal = platform.fake_terminal;
   terminal.input_is_terminal = false;
   terminal.input_chunks = {"\x1b[A\x7f"};
   terminal.input_ends = true;
-  TerminalKeyboard keyboard(terminal);
+  TerminalKeyboard keyboard(platform);
   EXPECT_EQ(keyboard.PollKey(), "\x1b");
   EXPECT_EQ(keyboard.PollKey(), "[");
   EXPECT_EQ(keyboard.PollKey(), "A");
@@ -105,16 +112,17 @@ TEST(TerminalKeyboardTest, RedirectedInputIsOneByteKeyPerPollWithoutDecoding) {
   try {
     keyboard.PollKey();
     FAIL() << "the exhausted input did not end the program";
-  } catch (const ProgramEnded& ended) {
+  } catch (const ExitCalled& ended) {
     EXPECT_EQ(ended.exit_code, 0);
   }
 }
 
 TEST(TerminalKeyboardTest, RedirectedInputNotYetThereIsNoKey) {
-  FakeTerminal terminal;
+  FakePlatform platform(true);
+  FakeTerminal& terminal = platform.fake_terminal;
   terminal.input_is_terminal = false;
   terminal.input_chunks = {"", "z"};
-  TerminalKeyboard keyboard(terminal);
+  TerminalKeyboard keyboard(platform);
   EXPECT_EQ(keyboard.PollKey(), "");
   EXPECT_EQ(keyboard.PollKey(), "z");
 }

@@ -1,15 +1,14 @@
 // The menu file error notice.
 #include "console/menu_file_error.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "console/screen.h"
-#include "platform/terminal.h"
+#include "platform/platform.h"
 
 namespace ndr {
 
-void ShowMenuFileError(Screen& screen, Terminal& terminal) {
+void ShowMenuFileError(Screen& screen, Platform& platform) {
   screen.SetColors(7, 0);
   screen.ClearScreen();
   screen.SetColors(0, 7);
@@ -20,8 +19,7 @@ void ShowMenuFileError(Screen& screen, Terminal& terminal) {
   screen.WriteLine("");
   screen.WriteLine("Cannot find NODEDUES.MNU or the file is corrupt.  Please remedy the problem");
   screen.WriteLine("and re-run the program.");
-  terminal.EndProgram(0);
-  std::abort();  // EndProgram never returns; the compiler cannot see that through a virtual call.
+  platform.EndProgram(0);
 }
 
 }  // namespace ndr

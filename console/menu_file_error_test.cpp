@@ -5,14 +5,17 @@
 #include <string>
 
 #include "console/screen.h"
-#include "testing/fake_terminal.h"
+#include "testing/fake_platform.h"
 #include "testing/terminal_grid.h"
 
 namespace ndr {
 namespace {
 
 TEST(ShowMenuFileErrorTest, ShowsTheNoticeOnAClearedScreenAndEndsWithCode0) {
-  testing::FakeTerminal terminal;
+  testing::FakePlatform platform(true);
+  testing::FakeTerminal& terminal = platform.fake_terminal;
+  FileHandle open = 0;
+  ASSERT_EQ(platform.CreateFile("OPEN.TXT", open), ErrorCode::kNone);
   Screen screen(terminal);
   screen.SetColors(14, 4);
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -20,11 +23,13 @@ TEST(ShowMenuFileErrorTest, ShowsTheNoticeOnAClearedScreenAndEndsWithCode0) {
     screen.WriteText(std::string(80, '#'));
   }
   try {
-    ShowMenuFileError(screen, terminal);
+    ShowMenuFileError(screen, platform);
     FAIL() << "returned";
-  } catch (const testing::ProgramEnded& ended) {
+  } catch (const testing::ExitCalled& ended) {
     EXPECT_EQ(ended.exit_code, 0);
   }
+  EXPECT_EQ(platform.OpenFileCount(), 0U) << "the end closes every file";
+  EXPECT_EQ(platform.fake_terminal.key_presses_waited, 0);
 
   const std::string title = "** MENU FILE ERROR **";
   const std::string line3 =

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "testing/fake_terminal.h"
+#include "testing/fake_platform.h"
 
 namespace ndr {
 namespace {
@@ -104,11 +104,12 @@ TEST(ReadKeyNameTest, PollsUntilAKeyComesAndRestsBetweenPolls) {
 }
 
 TEST(ReadKeyNameTest, ReadsTheTerminalKeyboard) {
-  testing::FakeTerminal terminal;
+  testing::FakePlatform platform(true);
+  testing::FakeTerminal& terminal = platform.fake_terminal;
   terminal.input_chunks = {"",
                            "\x1b[Z\x1b[21~\x7f"
                            "e"};
-  TerminalKeyboard keyboard(terminal);
+  TerminalKeyboard keyboard(platform);
   EXPECT_EQ(ReadKeyName(keyboard), "BACKTAB");
   EXPECT_EQ(ReadKeyName(keyboard), "F10");
   EXPECT_EQ(ReadKeyName(keyboard), "BACKSPACE");
@@ -142,16 +143,17 @@ TEST(ReadKeyNameTest, NamesAltKeysFromATerminal) {
 }
 
 TEST(ReadKeyNameTest, RedirectedInputThatRunsOutEndsTheProgramNormally) {
-  testing::FakeTerminal terminal;
+  testing::FakePlatform platform(true);
+  testing::FakeTerminal& terminal = platform.fake_terminal;
   terminal.input_is_terminal = false;
   terminal.input_chunks = {"\r"};
   terminal.input_ends = true;
-  TerminalKeyboard keyboard(terminal);
+  TerminalKeyboard keyboard(platform);
   EXPECT_EQ(ReadKeyName(keyboard), "ENTER");
   try {
     ReadKeyName(keyboard);
     FAIL() << "returned without a key";
-  } catch (const testing::ProgramEnded& ended) {
+  } catch (const testing::ExitCalled& ended) {
     EXPECT_EQ(ended.exit_code, 0);
   }
 }

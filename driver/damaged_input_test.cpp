@@ -76,7 +76,6 @@ Outcome RunToEnd(FakePlatform& platform) {
     outcome.exit_code = exit.exit_code;
   }
   outcome.standard_output = platform.standard_output;
-  InstallFatalPlatform(nullptr);
   return outcome;
 }
 

@@ -99,9 +99,9 @@ class TracingPlatform : public FakePlatform {
     trace.push_back({FileOp::kWrite, paths_[handle]});
     return FakePlatform::WriteAt(handle, offset_bytes, bytes);
   }
-  ErrorCode Close(FileHandle handle) override {
+  ErrorCode HostClose(FileHandle handle) override {
     trace.push_back({FileOp::kClose, paths_[handle]});
-    return FakePlatform::Close(handle);
+    return FakePlatform::HostClose(handle);
   }
 
  private:
@@ -116,7 +116,6 @@ int RunToEnd(FakePlatform& platform) {
   } catch (const ExitCalled& exit) {
     exit_code = exit.exit_code;
   }
-  InstallFatalPlatform(nullptr);
   return exit_code;
 }
 

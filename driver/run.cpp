@@ -1,8 +1,8 @@
 // Network selection and the run.
 #include "driver/run.h"
 
-#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "driver/startup.h"
 #include "platform/fatal.h"
@@ -10,6 +10,11 @@
 #include "text/address.h"
 
 namespace ndr {
+namespace {
+
+constexpr CallSite kSiteOutOfMemory{kDriverSegment, 0x0010};
+
+}  // namespace
 
 void SelectNetwork(RunState& state) {
   state.command_text = FormCommandText(state.platform.CommandTail());
@@ -24,15 +29,19 @@ void SelectNetwork(RunState& state) {
 }
 
 void RunProgram(Platform& platform) {
-  InstallFatalPlatform(&platform);
-  // The record buffers are large; they live on the heap for the whole run.
-  const auto state = std::make_unique<RunState>(platform);
-  StartUp(*state);
-  SelectNetwork(*state);
-  MailingListReport(*state);
-  platform.CloseAll();
-  platform.Exit(0);
-  std::abort();  // Exit never returns; the compiler cannot see that through a virtual call.
+  const FatalPlatformScope fatal_platform(platform);
+  try {
+    // The record buffers are large; they live on the heap for the whole run.
+    const auto state = std::make_unique<RunState>(platform);
+    StartUp(*state);
+    SelectNetwork(*state);
+    MailingListReport(*state);
+  } catch (const std::bad_alloc&) {
+    // The memory of the run is gone with its stack; the files and their buffered output are
+    // the platform's, so the fatal end still writes out what was appended.
+    Fatal(ErrorCode::kOutOfMemory, kSiteOutOfMemory);
+  }
+  platform.EndProgram(0);
 }
 
 }  // namespace ndr

@@ -1,8 +1,8 @@
 // The whole run: start-up, network selection, the report, the program's end.
 #pragma once
 
-#include "driver/run_state.h"
 #include "platform/platform.h"
+#include "state/run_state.h"
 
 namespace ndr {
 

@@ -101,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
   } catch (const ndr::testing::ExitCalled& exit) {
     exit_code = exit.exit_code;
   }
-  ndr::InstallFatalPlatform(nullptr);
 
   const std::string data_dir = std::string(kDataDir) + "\\";
   Require(platform.OpenFileCount() == 0, "every file is closed at the end");

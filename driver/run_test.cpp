@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
+
 #include "platform/fatal.h"
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
 #include "testing/records.h"
+#include "testing/test_net.h"
 
 namespace ndr {
 namespace {
@@ -29,10 +33,17 @@ TEST(SelectNetworkTest, CommandLineAddressChoosesZoneAndNet) {
     float net;
   };
   const Case cases[] = {
-      {"", 1, 100},           {"   ", 1, 100},         {"2:250/10", 2, 250},
-      {"250/10", 1, 250},     {"10", 1, 100},          {"10.1", 1, 100},
-      {"n/a", 0, 0},          {"1:100/5", 1, 100},     {"RCF", 1, 100},
-      {"2:250/10 RCF", 2, 250}, {"RCF 2:250/10", 0, 250},
+      {"", 1, 100},
+      {"   ", 1, 100},
+      {"2:250/10", 2, 250},
+      {"250/10", 1, 250},
+      {"10", 1, 100},
+      {"10.1", 1, 100},
+      {"n/a", 0, 0},
+      {"1:100/5", 1, 100},
+      {"RCF", 1, 100},
+      {"2:250/10 RCF", 2, 250},
+      {"RCF 2:250/10", 0, 250},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
@@ -62,19 +73,19 @@ TEST(RunProgramTest, NormalEndClosesEverythingAndExitsZero) {
   EXPECT_EQ(platform.FileBytes("NDR-0003.TXT"), "NET 100 MAILING LIST\r\n");
   EXPECT_TRUE(platform.HasFile("N2774.IDX"));
   EXPECT_EQ(platform.standard_output, "");
-  InstallFatalPlatform(nullptr);
 }
 
 TEST(FatalReportTest, EveryMessageGivesTheExactReportAndExitCode255) {
   const ErrorCode codes[] = {
-      ErrorCode::kIllegalFunctionCall, ErrorCode::kTypeMismatch,  ErrorCode::kDeviceIoError,
-      ErrorCode::kDiskFull,            ErrorCode::kBadRecordNumber, ErrorCode::kTooManyFiles,
-      ErrorCode::kPermissionDenied,    ErrorCode::kPathFileAccessError, ErrorCode::kPathNotFound,
+      ErrorCode::kIllegalFunctionCall, ErrorCode::kTypeMismatch,
+      ErrorCode::kDeviceIoError,       ErrorCode::kDiskFull,
+      ErrorCode::kBadRecordNumber,     ErrorCode::kTooManyFiles,
+      ErrorCode::kPermissionDenied,    ErrorCode::kPathFileAccessError,
+      ErrorCode::kPathNotFound,
   };
   for (const ErrorCode code : codes) {
     for (const bool console : {false, true}) {
-      FakePlatform platform;
-      platform.console = console;
+      FakePlatform platform(console);
       FileHandle open = 0;
       ASSERT_EQ(platform.CreateFile("OPEN.TXT", open), ErrorCode::kNone);
       try {
@@ -86,7 +97,7 @@ TEST(FatalReportTest, EveryMessageGivesTheExactReportAndExitCode255) {
                          " in line No line number in module NDR-0003 at address 2000:00AB\r\n";
       if (console) want += "\r\nHit any key to return to system\r\n";
       EXPECT_EQ(platform.standard_output, want);
-      EXPECT_EQ(platform.key_presses_waited, console ? 1 : 0);
+      EXPECT_EQ(platform.fake_terminal.key_presses_waited, console ? 1 : 0);
       EXPECT_EQ(platform.OpenFileCount(), 0U);
     }
   }
@@ -100,10 +111,57 @@ TEST(FatalReportTest, FailureInsideTheRunGoesThroughTheInstalledPlatform) {
   } catch (const ExitCalled& exit) {
     EXPECT_EQ(exit.exit_code, 255);
   }
-  EXPECT_EQ(platform.standard_output,
-            "\r\nPath not found in line No line number in module NDR-0003 at address 2000:0010\r\n");
+  EXPECT_EQ(
+      platform.standard_output,
+      "\r\nPath not found in line No line number in module NDR-0003 at address 2000:0010\r\n");
   EXPECT_FALSE(platform.HasFile("C:\\MISSING\\NODEDUES.CFG"));
-  InstallFatalPlatform(nullptr);
+}
+
+// Runs out of memory in the read of the `nth` node record, as a host call that allocates would.
+class MemoryShortPlatform : public FakePlatform {
+ public:
+  explicit MemoryShortPlatform(int nth) : nth_(nth) { can_map = false; }
+  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override {
+    const ErrorCode code = FakePlatform::OpenRecordFile(dos_path, handle);
+    if (dos_path.ends_with(".NOD")) nodes_ = handle;
+    return code;
+  }
+  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                   std::size_t& got_bytes) override {
+    if (handle == nodes_ && ++reads_ == nth_) throw std::bad_alloc();
+    return FakePlatform::ReadAt(handle, offset_bytes, buffer, got_bytes);
+  }
+
+ private:
+  int nth_;
+  int reads_ = 0;
+  FileHandle nodes_ = 0;
+};
+
+TEST(FatalReportTest, RunningOutOfMemoryEndsThroughTheFatalPathKeepingTheList) {
+  MemoryShortPlatform platform(4);
+  platform.command_tail = "RCF";
+  platform.environment["NODEDUES"] = testing::kNetDataDir;
+  platform.AddFile(testing::kNetConfig,
+                   testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250));
+  platform.AddFile(testing::kNetNodes,
+                   testing::NodeRecordBytes({.zone = 2, .net = 250, .node = 1, .mail_name = "A"}));
+  platform.AddFile(testing::kNetIndex, testing::IndexBytes(std::vector<std::int16_t>(6, 1)));
+  try {
+    RunProgram(platform);
+  } catch (const ExitCalled& exit) {
+    EXPECT_EQ(exit.exit_code, 255);
+  }
+  EXPECT_EQ(platform.standard_output,
+            "\r\nOut of memory in line No line number in module NDR-0003 at address 1000:0010\r\n");
+  EXPECT_EQ(platform.OpenFileCount(), 0U);
+  const std::string line = "A,,,,,\r\n";
+  const std::string full = "NET 250 MAILING LIST\r\n" + line + line + line + line + line + line;
+  const std::string list = platform.FileBytes(testing::kNetReport).value_or("");
+  EXPECT_GT(list.size(), line.size()) << "no line of the list was kept";
+  EXPECT_TRUE(list.ends_with("\r\n")) << list;
+  EXPECT_LT(list.size(), full.size());
+  EXPECT_EQ(list, full.substr(0, list.size()));
 }
 
 }  // namespace

@@ -15,10 +15,11 @@ void StartUp(RunState& state) {
   state.data_dir = state.platform.Environment("NODEDUES").value_or(std::string());
   if (!state.data_dir.empty()) state.data_dir = AddTrailingBackslash(state.data_dir);
 
-  LoadConfig(state, 0, 0);
+  LoadConfig(state.platform, state.data_dir, state.config_record, 0, 0);
   state.current_zone = HomeZone(state.config_record);
   state.current_net = HomeNet(state.config_record);
-  LoadConfig(state, state.current_zone, state.current_net);
+  LoadConfig(state.platform, state.data_dir, state.config_record, state.current_zone,
+             state.current_net);
 }
 
 std::string FormCommandText(std::string_view command_tail) {

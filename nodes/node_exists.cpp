@@ -40,15 +40,15 @@ bool IsLive(const NodeRecord& record) { return LoadInt16(record, kDeletedOffset)
 
 }  // namespace
 
-float NodeExists(RunState& state) {
-  Platform& platform = state.platform;
-  const NodeRecord& wanted = state.current_node_record;
+float NodeExists(Platform& platform, const std::string& data_dir,
+                 const NodeRecord& current_node_record, NodeRecord& found_node_record) {
+  const NodeRecord& wanted = current_node_record;
   const std::int16_t zone = LoadInt16(wanted, kZoneOffset);
   const std::int16_t net = LoadInt16(wanted, kNetOffset);
   const std::int16_t node = LoadInt16(wanted, kNodeOffset);
   const std::int16_t point = LoadInt16(wanted, kPointOffset);
-  const std::string index_path = IndexFilePath(state.data_dir, zone, net);
-  const std::string node_path = NodeFilePath(state.data_dir, zone, net);
+  const std::string index_path = IndexFilePath(data_dir, zone, net);
+  const std::string node_path = NodeFilePath(data_dir, zone, net);
 
   FileHandle index = OpenByOpenRule(platform, index_path, kSiteOpenIndex);
   std::int64_t index_bytes = LengthOf(platform, index, kSiteIndexLength);
@@ -73,8 +73,8 @@ float NodeExists(RunState& state) {
     const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteOpenNodes);
     if (entry != 0) {
       // The fixed entry names the node's record; its address is not compared.
-      ReadRecord(platform, nodes, entry, state.found_node_record, kSiteReadNode);
-      if (IsLive(state.found_node_record)) result = kTrue;
+      ReadRecord(platform, nodes, entry, found_node_record, kSiteReadNode);
+      if (IsLive(found_node_record)) result = kTrue;
     }
     CloseFile(platform, nodes, kSiteCloseNodes);
     return result;
@@ -86,12 +86,12 @@ float NodeExists(RunState& state) {
     const auto count = static_cast<std::int64_t>(
         std::nearbyint(static_cast<double>(index_bytes - kNodeAreaSizeBytes) / 2.0));
     const std::int64_t last = std::min(count, kMaxPointEntries);
-    const NodeRecord& found = state.found_node_record;
+    const NodeRecord& found = found_node_record;
     for (std::int64_t i = 1; i <= last; ++i) {
       const std::int16_t entry =
           ReadEntry(platform, index, kNodeAreaEntries + i, kSiteReadPointEntry);
       if (entry == 0) continue;
-      ReadRecord(platform, nodes, entry, state.found_node_record, kSiteReadPoint);
+      ReadRecord(platform, nodes, entry, found_node_record, kSiteReadPoint);
       if (LoadInt16(found, kZoneOffset) == zone && LoadInt16(found, kNetOffset) == net &&
           LoadInt16(found, kNodeOffset) == node && LoadInt16(found, kPointOffset) == point &&
           IsLive(found)) {

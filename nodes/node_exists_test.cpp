@@ -22,20 +22,19 @@ constexpr char kNodes[] = "N4F1A.NOD";
 
 class NodeExistsTest : public ::testing::Test {
  protected:
-  NodeExistsTest() : state_(platform_) {}
-
   float Lookup(std::int16_t node, std::int16_t point) {
-    StoreInt16(state_.current_node_record, kZoneOffset, 2);
-    StoreInt16(state_.current_node_record, kNetOffset, 250);
-    StoreInt16(state_.current_node_record, kNodeOffset, node);
-    StoreInt16(state_.current_node_record, kPointOffset, point);
-    const float result = NodeExists(state_);
+    StoreInt16(current_node_record_, kZoneOffset, 2);
+    StoreInt16(current_node_record_, kNetOffset, 250);
+    StoreInt16(current_node_record_, kNodeOffset, node);
+    StoreInt16(current_node_record_, kPointOffset, point);
+    const float result = NodeExists(platform_, "", current_node_record_, found_node_record_);
     EXPECT_EQ(platform_.OpenFileCount(), 0U) << "files left open";
     return result;
   }
 
   FakePlatform platform_;
-  RunState state_;
+  NodeRecord current_node_record_{};
+  NodeRecord found_node_record_{};
   testing::ScopedFatalThrows fatal_throws_;
 };
 
@@ -71,12 +70,14 @@ TEST_F(NodeExistsTest, NodeIsFoundThroughItsFixedEntryWhateverTheRecordsAddress)
     platform.AddFile(kIndex, IndexWithNodes({{5, 3}}));
     platform.AddFile(kNodes, NodeRecordBytes({}) + NodeRecordBytes({}) +
                                  NodeRecordBytes({.zone = 7, .net = 7, .deleted = c.deleted}));
-    RunState state(platform);
-    StoreInt16(state.current_node_record, kZoneOffset, 2);
-    StoreInt16(state.current_node_record, kNetOffset, 250);
-    StoreInt16(state.current_node_record, kNodeOffset, 5);
-    EXPECT_EQ(NodeExists(state), c.want) << "deleted " << c.deleted;
-    EXPECT_EQ(LoadInt16(state.found_node_record, kZoneOffset), 7);
+    NodeRecord current_node_record{};
+    NodeRecord found_node_record{};
+    StoreInt16(current_node_record, kZoneOffset, 2);
+    StoreInt16(current_node_record, kNetOffset, 250);
+    StoreInt16(current_node_record, kNodeOffset, 5);
+    EXPECT_EQ(NodeExists(platform, "", current_node_record, found_node_record), c.want)
+        << "deleted " << c.deleted;
+    EXPECT_EQ(LoadInt16(found_node_record, kZoneOffset), 7);
     EXPECT_EQ(platform.OpenFileCount(), 0U);
   }
 }
@@ -116,7 +117,7 @@ TEST_F(NodeExistsTest, PointIsFoundByScanningThePointArea) {
                   NodeRecordBytes({.zone = 2, .net = 250, .node = 5, .point = 2}));
   EXPECT_EQ(Lookup(5, 1), -1.0F);
   EXPECT_EQ(Lookup(5, 2), -1.0F);  // the deleted copy does not stop the scan
-  EXPECT_EQ(LoadInt16(state_.found_node_record, kDeletedOffset), 0);
+  EXPECT_EQ(LoadInt16(found_node_record_, kDeletedOffset), 0);
   EXPECT_EQ(Lookup(5, 3), 0.0F);
   EXPECT_EQ(Lookup(6, 1), 0.0F);
 }
@@ -138,12 +139,13 @@ TEST_F(NodeExistsTest, HalfAPointEntryCountsToTheEvenNeighbour) {
   FakePlatform platform;
   platform.AddFile(kIndex, IndexWithNodes({}) + "\x01");
   platform.AddFile(kNodes, NodeRecordBytes({.zone = 2, .net = 250, .node = 5, .point = 2}));
-  RunState state(platform);
-  StoreInt16(state.current_node_record, kZoneOffset, 2);
-  StoreInt16(state.current_node_record, kNetOffset, 250);
-  StoreInt16(state.current_node_record, kNodeOffset, 5);
-  StoreInt16(state.current_node_record, kPointOffset, 2);
-  EXPECT_EQ(NodeExists(state), 0.0F);
+  NodeRecord current_node_record{};
+  NodeRecord found_node_record{};
+  StoreInt16(current_node_record, kZoneOffset, 2);
+  StoreInt16(current_node_record, kNetOffset, 250);
+  StoreInt16(current_node_record, kNodeOffset, 5);
+  StoreInt16(current_node_record, kPointOffset, 2);
+  EXPECT_EQ(NodeExists(platform, "", current_node_record, found_node_record), 0.0F);
   EXPECT_EQ(platform.OpenFileCount(), 0U);
 }
 

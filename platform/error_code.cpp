@@ -9,6 +9,8 @@ std::string_view MessageText(ErrorCode code) {
       return "";
     case ErrorCode::kIllegalFunctionCall:
       return "Illegal function call";
+    case ErrorCode::kOutOfMemory:
+      return "Out of memory";
     case ErrorCode::kTypeMismatch:
       return "Type mismatch";
     case ErrorCode::kDeviceIoError:

@@ -9,6 +9,7 @@ namespace ndr {
 enum class ErrorCode : int {
   kNone = 0,
   kIllegalFunctionCall = 5,
+  kOutOfMemory = 7,
   kTypeMismatch = 13,
   kDeviceIoError = 57,
   kDiskFull = 61,

@@ -1,22 +1,29 @@
 // The fatal report and the program-wide handler behind Fatal.
 #include "platform/fatal.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <utility>
+#include <memory>
 
+#include "platform/host_platform.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace ndr {
 namespace {
 
 Platform* g_platform = nullptr;
 FatalHook g_hook = nullptr;
-PendingOutput* g_pending_output = nullptr;
 
 void AppendHex4(std::string& out, std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+// A caller that installed no platform (a library user) still gets the report and the exit.
+Platform& ReportingPlatform() {
+  if (g_platform != nullptr) return *g_platform;
+  static const std::unique_ptr<Platform> host = MakeHostPlatform(0, nullptr);
+  return *host;
 }
 
 }  // namespace
@@ -39,40 +46,30 @@ std::string FatalReportText(ErrorCode code, CallSite site) {
 }
 
 void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site) {
-  platform.WriteStandardOutput(FatalReportText(code, site));
-  if (PendingOutput* pending = std::exchange(g_pending_output, nullptr); pending != nullptr) {
-    pending->WriteOutIgnoringErrors();
-  }
   platform.CloseAll();
-  if (platform.InputAndOutputAreConsole()) {
+  platform.WriteStandardOutput(FatalReportText(code, site));
+  Terminal& terminal = platform.terminal();
+  if (terminal.InputIsTerminal() && terminal.OutputIsTerminal()) {
     platform.WriteStandardOutput("\r\nHit any key to return to system");
-    platform.WaitForKeyPress();
+    terminal.WaitForKeyPress();
     platform.WriteStandardOutput("\r\n");
   }
-  platform.Exit(255);
-  std::abort();  // Exit never returns; the compiler cannot see that through a virtual call.
+  platform.EndProgram(255);
 }
 
-void HoldPendingOutput(PendingOutput* output) { g_pending_output = output; }
-
-void ReleasePendingOutput(PendingOutput* output) {
-  if (g_pending_output == output) g_pending_output = nullptr;
+FatalPlatformScope::FatalPlatformScope(Platform& platform) : previous_(g_platform) {
+  g_platform = &platform;
 }
 
-void InstallFatalPlatform(Platform* platform) { g_platform = platform; }
+FatalPlatformScope::~FatalPlatformScope() { g_platform = previous_; }
 
-FatalHook SetFatalHook(FatalHook hook) {
-  FatalHook previous = g_hook;
-  g_hook = hook;
-  return previous;
-}
+FatalHookScope::FatalHookScope(FatalHook hook) : previous_(g_hook) { g_hook = hook; }
+
+FatalHookScope::~FatalHookScope() { g_hook = previous_; }
 
 void Fatal(ErrorCode code, CallSite site) {
   if (g_hook != nullptr) g_hook(code, site);
-  if (g_platform != nullptr) WriteFatalReportAndExit(*g_platform, code, site);
-  // No platform: a library caller outside the program. Still never return.
-  std::fputs(FatalReportText(code, site).c_str(), stdout);
-  std::exit(255);
+  WriteFatalReportAndExit(ReportingPlatform(), code, site);
 }
 
 }  // namespace ndr

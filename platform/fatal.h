@@ -29,32 +29,37 @@ inline constexpr std::uint16_t kConsoleSegment = 0x6000;
 // The report text: CR LF, message and location pieces, CR LF.
 std::string FatalReportText(ErrorCode code, CallSite site);
 
-// Writes the report to standard output, closes every open file, prompts for a key only when
-// standard input and output are both the console, and exits with code 255.
+// Writes out the buffered output and closes every open file, writes the report to standard
+// output, prompts for a key only when standard input and output are both the console, and ends
+// the program with exit code 255. The files come first: a report that finds nowhere to go (a
+// broken pipe) must not cost the list its last lines.
 [[noreturn]] void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site);
 
-// The platform that Fatal reports through; the driver installs the real one.
-void InstallFatalPlatform(Platform* platform);
-
-// File output still held in memory. The fatal path writes it out before it closes the files, as
-// closing a buffered file does, so that what the program wrote before a failure is in its file;
-// errors are ignored there, the program is ending with its report already.
-class PendingOutput {
+// While alive, Fatal reports through `platform`; the one installed before comes back after.
+// Without one, Fatal reports through a platform of this host made for the purpose.
+class FatalPlatformScope {
  public:
-  virtual void WriteOutIgnoringErrors() = 0;
+  explicit FatalPlatformScope(Platform& platform);
+  ~FatalPlatformScope();
+  FatalPlatformScope(const FatalPlatformScope&) = delete;
+  FatalPlatformScope& operator=(const FatalPlatformScope&) = delete;
 
- protected:
-  ~PendingOutput() = default;
+ private:
+  Platform* previous_;
 };
 
-// The one pending output of the run (the report file is its only buffered file); Release clears
-// it only when `output` is the one held.
-void HoldPendingOutput(PendingOutput* output);
-void ReleasePendingOutput(PendingOutput* output);
-
-// Tests replace the report by a hook that must not return (it throws).
+// While alive, Fatal calls `hook` in place of the report; the hook must not return (tests throw).
 using FatalHook = void (*)(ErrorCode code, CallSite site);
-FatalHook SetFatalHook(FatalHook hook);
+class FatalHookScope {
+ public:
+  explicit FatalHookScope(FatalHook hook);
+  ~FatalHookScope();
+  FatalHookScope(const FatalHookScope&) = delete;
+  FatalHookScope& operator=(const FatalHookScope&) = delete;
+
+ private:
+  FatalHook previous_;
+};
 
 // Ends the program with the run-time error `code`, raised at `site`.
 [[noreturn]] void Fatal(ErrorCode code, CallSite site);

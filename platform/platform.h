@@ -1,19 +1,35 @@
-// The host services the module needs: files, environment, command tail, standard output and the
-// console test. No system header is included here; each host implements this in its own files.
+// The host services the module needs: files, environment, command tail, standard output, the
+// terminal and the program's end. No system header is included here; each host implements this
+// in its own files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/error_code.h"
 
 namespace ndr {
 
+class Terminal;
+
 using FileHandle = int;
+
+// Output held in memory for the end of one open file, filled by its writer and written out by
+// whoever comes first: the writer (its own writes report its own failures), or the platform when
+// the file is closed (Close, CloseAll), so that every end of the program keeps what was appended.
+struct OutputBuffer {
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity_bytes = 0;
+  std::size_t used_bytes = 0;
+  std::int64_t file_offset_bytes = 0;  // where bytes[0] goes in the file
+};
 
 // A read-only view of the start of an open file, made by Platform::MapForReading. The bytes stay
 // readable while the view lives, also when the file shrinks meanwhile: what the file loses then
@@ -56,22 +72,45 @@ class Platform {
                                                   std::int64_t /*length_bytes*/) {
     return nullptr;
   }
-  virtual ErrorCode Close(FileHandle handle) = 0;
-  // Closes every file still open, ignoring errors: the program's end, normal or fatal.
-  virtual void CloseAll() = 0;
+  // The buffer of the file's output, made empty with `capacity_bytes` of room on first use; it
+  // goes with the file. The writer keeps it filled and file_offset_bytes up to date.
+  OutputBuffer& BufferFor(FileHandle handle, std::size_t capacity_bytes);
+  // Writes out the file's buffer, then closes it; the first error is returned, the handle is
+  // released all the same.
+  ErrorCode Close(FileHandle handle);
+  // Writes out every buffer and closes every file still open, ignoring errors: the program's
+  // end, normal or fatal.
+  void CloseAll();
 
   // The value of the environment entry whose name is exactly `name` (case-sensitive).
   virtual std::optional<std::string> Environment(std::string_view name) = 0;
   // What follows the program's name on its command line.
   virtual std::string CommandTail() = 0;
 
+  // Writes what it can; a standard output that takes nothing more (closed, a broken pipe) drops
+  // the rest: there is nowhere left to report that.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
-  // True when standard input and standard output are both the console.
-  virtual bool InputAndOutputAreConsole() = 0;
-  // Discards type-ahead, waits for one key press without echo; used by the fatal prompt.
-  virtual void WaitForKeyPress() = 0;
 
-  [[noreturn]] virtual void Exit(int exit_code) = 0;
+  // The terminal on standard input and output; it lives as long as the platform.
+  virtual Terminal& terminal() = 0;
+
+  // The program's one way out, for every end (normal, fatal, redirected keys run out, a screen
+  // that ends the program): writes out the buffered output, closes every file, puts the
+  // terminal's modes back and exits with `exit_code`.
+  [[noreturn]] void EndProgram(int exit_code);
+
+ protected:
+  // The host's own close of one file and of all of them, behind Close and CloseAll.
+  virtual ErrorCode HostClose(FileHandle handle) = 0;
+  virtual void HostCloseAll() = 0;
+  // Ends the process; only EndProgram calls it.
+  [[noreturn]] virtual void HostExit(int exit_code) = 0;
+
+ private:
+  ErrorCode WriteOut(OutputBuffer& buffer, FileHandle handle);
+
+  // Few files are open at once; a list is all the lookup needs.
+  std::vector<std::pair<FileHandle, std::unique_ptr<OutputBuffer>>> buffers_;
 };
 
 }  // namespace ndr

@@ -3,9 +3,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -232,7 +232,7 @@ std::unique_ptr<FileView> PosixPlatform::MapForReading(FileHandle handle,
   return MapDescriptorForReading(fd, length_bytes);
 }
 
-ErrorCode PosixPlatform::Close(FileHandle handle) {
+ErrorCode PosixPlatform::HostClose(FileHandle handle) {
   const int fd = DescriptorOf(handle);
   if (fd < 0) return ErrorCode::kIllegalFunctionCall;
   descriptors_[handle - 1] = -1;
@@ -241,7 +241,7 @@ ErrorCode PosixPlatform::Close(FileHandle handle) {
   return ErrorCode::kNone;
 }
 
-void PosixPlatform::CloseAll() {
+void PosixPlatform::HostCloseAll() {
   for (int& fd : descriptors_) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -279,32 +279,12 @@ void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
   }
 }
 
-bool PosixPlatform::InputAndOutputAreConsole() {
-  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-}
-
-void PosixPlatform::WaitForKeyPress() {
-  if (isatty(STDIN_FILENO) != 1) return;
-  termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  termios single_keys = saved;
-  single_keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  single_keys.c_cc[VMIN] = 1;
-  single_keys.c_cc[VTIME] = 0;
-  // TCSAFLUSH drops the type-ahead in the same step that switches to single keys, so no key
-  // typed after the switch can be lost.
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &single_keys) != 0) return;
-  unsigned char key = 0;
-  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
-  // A key that sends several bytes (arrows, function keys) must not leak to the shell.
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-}
-
-void PosixPlatform::Exit(int exit_code) { std::exit(exit_code); }
+void PosixPlatform::HostExit(int exit_code) { std::exit(exit_code); }
 
 std::unique_ptr<Platform> MakeHostPlatform(int argc, char** argv) {
+  // A write to a pipe whose reader has gone fails like any other write (a fatal report that
+  // finds nowhere to go is dropped) instead of killing the program before its files are closed.
+  signal(SIGPIPE, SIG_IGN);
   return std::make_unique<PosixPlatform>(CommandTailFromArguments(argc, argv));
 }
 

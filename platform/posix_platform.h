@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace ndr {
 
@@ -25,6 +26,9 @@ ErrorCode ErrorFromErrno(int error_number);
 // (the exact name, when it exists, is always taken and no directory is read). A component found
 // under no spelling is kept as written, so a new file gets the program's spelling.
 std::string HostPathFor(std::string_view dos_path);
+
+// The terminal on standard input and output; the platform makes its own.
+std::unique_ptr<Terminal> MakePosixTerminal();
 
 // argv[1..] joined by single blanks, cut at the first CR, where a DOS command tail ends.
 std::string CommandTailFromArguments(int argc, char** argv);
@@ -45,17 +49,17 @@ class PosixPlatform final : public Platform {
   ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
                     std::span<const std::uint8_t> bytes) override;
   std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
-  ErrorCode Close(FileHandle handle) override;
-  void CloseAll() override;
 
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
 
   void WriteStandardOutput(std::string_view bytes) override;
-  bool InputAndOutputAreConsole() override;
-  void WaitForKeyPress() override;
+  Terminal& terminal() override { return *terminal_; }
 
-  [[noreturn]] void Exit(int exit_code) override;
+ protected:
+  ErrorCode HostClose(FileHandle handle) override;
+  void HostCloseAll() override;
+  [[noreturn]] void HostExit(int exit_code) override;
 
  private:
   FileHandle Adopt(int fd);
@@ -63,6 +67,7 @@ class PosixPlatform final : public Platform {
   int DescriptorOf(FileHandle handle) const;
 
   std::string command_tail_;
+  std::unique_ptr<Terminal> terminal_ = MakePosixTerminal();
   std::vector<int> descriptors_;  // -1 marks a free slot
 };
 

@@ -116,6 +116,9 @@ TEST(PosixFileTest, NoFreeHandleGivesTooManyFiles) {
     const rlimit limit{32, 32};
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 101;
     PosixPlatform platform("");
+    // UBSan checks the object of a call once per type and needs a free descriptor to do it: the
+    // first call comes before the handles run out.
+    platform.CloseAll();
     FileHandle handle = 0;
     ErrorCode code = ErrorCode::kNone;
     for (int i = 0; i < 100 && code == ErrorCode::kNone; ++i) {
@@ -349,7 +352,7 @@ TEST(PosixConsoleTest, WaitForKeyPressDropsTypeAheadAndRestoresTheTerminal) {
     alarm(10);
     if (dup2(slave, STDIN_FILENO) < 0) _exit(101);
     PosixPlatform platform("");
-    platform.WaitForKeyPress();
+    platform.terminal().WaitForKeyPress();
     termios after;
     if (tcgetattr(STDIN_FILENO, &after) != 0) _exit(102);
     if ((after.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) _exit(103);

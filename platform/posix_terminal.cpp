@@ -1,41 +1,45 @@
-// The terminal on POSIX hosts: termios raw mode, poll-based input, restoration at every exit.
+// The terminal on POSIX hosts: termios raw mode, poll-based input, the modes put back at the
+// program's end and by the signals that end it.
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <memory>
 
+#include "platform/posix_platform.h"
 #include "platform/terminal.h"
 
 namespace ndr {
 namespace {
 
-// Process-wide because atexit and signal handlers cannot carry an object.
+// Process-wide because signal handlers cannot carry an object.
 struct termios g_saved_modes;
 volatile sig_atomic_t g_modes_saved = 0;
 volatile sig_atomic_t g_raw_active = 0;
 volatile sig_atomic_t g_raw_wanted = 0;  // raw mode again after a stop and continue
 volatile sig_atomic_t g_drew = 0;
-bool g_exit_hook_installed = false;
+bool g_signal_hooks_installed = false;
 
 constexpr char kResetColours[] = "\x1b[0m";
 
-// Async-signal-safe: called from signal handlers as well as from atexit.
-void RestoreNow() {
+// Async-signal-safe, as is RestoreNow: both are called from signal handlers.
+void RestoreInputModes() {
   if (g_raw_active != 0) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
     g_raw_active = 0;
   }
+}
+
+void RestoreNow() {
+  RestoreInputModes();
   if (g_drew != 0) {
     ssize_t ignored = write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
     (void)ignored;
     g_drew = 0;
   }
 }
-
-void RestoreAtExit() { RestoreNow(); }
 
 struct termios RawModesFrom(const struct termios& saved) {
   struct termios raw = saved;
@@ -78,10 +82,9 @@ void InstallHandler(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
-void InstallExitHooks() {
-  if (g_exit_hook_installed) return;
-  g_exit_hook_installed = true;
-  std::atexit(RestoreAtExit);
+void InstallSignalHooks() {
+  if (g_signal_hooks_installed) return;
+  g_signal_hooks_installed = true;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     InstallHandler(signal_number, OnEndingSignal);
   }
@@ -94,7 +97,7 @@ class PosixTerminal final : public Terminal {
 
   void WriteBytes(std::string_view bytes) override {
     if (bytes.empty()) return;
-    InstallExitHooks();
+    InstallSignalHooks();
     g_drew = 1;
     while (!bytes.empty()) {
       const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -112,13 +115,16 @@ class PosixTerminal final : public Terminal {
       if (tcgetattr(STDIN_FILENO, &g_saved_modes) != 0) return;
       g_modes_saved = 1;
     }
-    InstallExitHooks();
+    InstallSignalHooks();
     InstallHandler(SIGTSTP, OnStop);
     InstallHandler(SIGCONT, OnContinue);
     struct termios raw = RawModesFrom(g_saved_modes);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-      g_raw_active = 1;
-      g_raw_wanted = 1;
+    // Marked before the switch: a signal that arrives during it must still put the modes back.
+    g_raw_active = 1;
+    g_raw_wanted = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+      g_raw_active = 0;
+      g_raw_wanted = 0;
     }
   }
 
@@ -159,11 +165,26 @@ class PosixTerminal final : public Terminal {
     if (InputIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
   }
 
-  [[noreturn]] void EndProgram(int exit_code) override { std::exit(exit_code); }
+  void WaitForKeyPress() override {
+    if (!InputIsTerminal()) return;
+    const bool was_raw = g_raw_active != 0;
+    EnterRawMode();
+    // Dropped after the switch, so that no key typed after it can be lost.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    unsigned char key = 0;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    // A key that sends several bytes (arrows, function keys) must not leak to the shell.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    if (!was_raw) {
+      g_raw_wanted = 0;
+      RestoreInputModes();
+    }
+  }
 };
 
 }  // namespace
 
-std::unique_ptr<Terminal> MakeHostTerminal() { return std::make_unique<PosixTerminal>(); }
+std::unique_ptr<Terminal> MakePosixTerminal() { return std::make_unique<PosixTerminal>(); }
 
 }  // namespace ndr

@@ -1,11 +1,14 @@
-// The text terminal behind the console routines: drawing bytes, raw key input, the program's end.
-// No system header is included here; each host implements this in its own file.
+// The text terminal on standard input and output, owned by the platform: drawing bytes, raw key
+// input, the fatal prompt's key. No system header is included here; each host implements this in
+// its own file.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/keyboard.h"
 
 namespace ndr {
 
@@ -27,8 +30,8 @@ class Terminal {
   virtual void WriteBytes(std::string_view bytes) = 0;
 
   // Input terminal to raw mode: no echo, no line editing, keys byte by byte. The modes in force
-  // before are put back at every end of the program (normal, fatal, signal). Repeated calls do
-  // nothing; without an input terminal nothing happens.
+  // before are put back at every end of the program (Platform::EndProgram, and the signals that
+  // end it). Repeated calls do nothing; without an input terminal nothing happens.
   virtual void EnterRawMode() = 0;
   // Puts the saved modes back now (and resets the colours if anything was drawn).
   virtual void RestoreModes() = 0;
@@ -39,11 +42,14 @@ class Terminal {
   // Drops whatever was typed and not read yet.
   virtual void DiscardTypeAhead() = 0;
 
-  // Ends the program with `exit_code`; terminal modes are restored on the way out.
-  [[noreturn]] virtual void EndProgram(int exit_code) = 0;
-};
+  // The console's own key events, where they carry the PC scan codes (the Windows console);
+  // nullptr where keys arrive as bytes, which the console decodes.
+  virtual std::unique_ptr<Keyboard> ConsoleKeyboard() { return nullptr; }
 
-// The terminal of this host (standard input and standard output).
-std::unique_ptr<Terminal> MakeHostTerminal();
+  // The fatal prompt's wait: drops the type-ahead, waits for one key press without echo, drops
+  // what the key left (a key may send several bytes), puts the modes back. Returns at once
+  // without an input terminal, or when the input ends.
+  virtual void WaitForKeyPress() = 0;
+};
 
 }  // namespace ndr

@@ -162,7 +162,8 @@ std::optional<std::string> LookUpEnvironmentBlock(const wchar_t* block, std::str
   return std::nullopt;
 }
 
-Win32Platform::Win32Platform(std::string command_tail) : command_tail_(std::move(command_tail)) {}
+Win32Platform::Win32Platform(std::string command_tail)
+    : command_tail_(std::move(command_tail)), terminal_(MakeWin32Terminal()) {}
 
 Win32Platform::~Win32Platform() { CloseAll(); }
 
@@ -275,7 +276,7 @@ ErrorCode Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
   return ErrorCode::kNone;
 }
 
-ErrorCode Win32Platform::Close(FileHandle handle) {
+ErrorCode Win32Platform::HostClose(FileHandle handle) {
   HANDLE file = FileOf(handle);
   if (file == nullptr) return ErrorCode::kIllegalFunctionCall;
   files_[handle - 1] = nullptr;
@@ -283,7 +284,7 @@ ErrorCode Win32Platform::Close(FileHandle handle) {
   return ErrorCode::kNone;
 }
 
-void Win32Platform::CloseAll() {
+void Win32Platform::HostCloseAll() {
   for (void*& file : files_) {
     if (file != nullptr) CloseHandle(file);
     file = nullptr;
@@ -315,35 +316,7 @@ void Win32Platform::WriteStandardOutput(std::string_view bytes) {
   }
 }
 
-// GetConsoleMode succeeds only on console handles; _isatty would also call NUL a terminal.
-bool Win32Platform::InputAndOutputAreConsole() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
-         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
-}
-
-void Win32Platform::WaitForKeyPress() {
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD saved = 0;
-  if (!GetConsoleMode(input, &saved)) return;
-  // Key events only, no echo; Ctrl+C still ends the program, as it does on the other hosts.
-  SetConsoleMode(input, ENABLE_PROCESSED_INPUT);
-  FlushConsoleInputBuffer(input);
-  for (;;) {
-    INPUT_RECORD record{};
-    DWORD n = 0;
-    if (!ReadConsoleInputW(input, &record, 1, &n)) break;
-    if (n == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
-        !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
-      break;
-    }
-  }
-  // The key's release, and any repeat, must not reach the shell.
-  FlushConsoleInputBuffer(input);
-  SetConsoleMode(input, saved);
-}
-
-void Win32Platform::Exit(int exit_code) { std::exit(exit_code); }
+void Win32Platform::HostExit(int exit_code) { std::exit(exit_code); }
 
 std::unique_ptr<Platform> MakeHostPlatform(int /*argc*/, char** /*argv*/) {
   // The raw command line: the C runtime's argv has lost the blanks and quotes a DOS tail keeps.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace ndr {
 
@@ -48,17 +50,17 @@ class Win32Platform final : public Platform {
                    std::size_t& got_bytes) override;
   ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
                     std::span<const std::uint8_t> bytes) override;
-  ErrorCode Close(FileHandle handle) override;
-  void CloseAll() override;
 
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
 
   void WriteStandardOutput(std::string_view bytes) override;
-  bool InputAndOutputAreConsole() override;
-  void WaitForKeyPress() override;
+  Terminal& terminal() override { return *terminal_; }
 
-  [[noreturn]] void Exit(int exit_code) override;
+ protected:
+  ErrorCode HostClose(FileHandle handle) override;
+  void HostCloseAll() override;
+  [[noreturn]] void HostExit(int exit_code) override;
 
  private:
   FileHandle Adopt(void* file);
@@ -66,6 +68,7 @@ class Win32Platform final : public Platform {
   void* FileOf(FileHandle handle) const;
 
   std::string command_tail_;
+  std::unique_ptr<Terminal> terminal_;
   std::vector<void*> files_;  // null marks a free slot
 };
 

@@ -258,8 +258,9 @@ TEST(Win32ConsoleTest, TheNullDeviceIsNoConsole) {
   SetStdHandle(STD_INPUT_HANDLE, null_device);
   SetStdHandle(STD_OUTPUT_HANDLE, null_device);
   Win32Platform platform("");
-  const bool console = platform.InputAndOutputAreConsole();
-  platform.WaitForKeyPress();  // returns at once: there is no key to wait for
+  const bool console =
+      platform.terminal().InputIsTerminal() || platform.terminal().OutputIsTerminal();
+  platform.terminal().WaitForKeyPress();  // returns at once: there is no key to wait for
   SetStdHandle(STD_INPUT_HANDLE, saved_input);
   SetStdHandle(STD_OUTPUT_HANDLE, saved_output);
   CloseHandle(null_device);

@@ -1,5 +1,5 @@
 // The Windows console: drawing through the console's own control sequences, keys from its key
-// events, modes restored at every end of the program.
+// events, modes put back at the program's end and when Ctrl+C, Ctrl+Break or a close ends it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -10,23 +10,23 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <deque>
 #include <memory>
 
-#include "console/keyboard.h"
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 
 namespace ndr {
 namespace {
 
-// Process-wide, like the saved terminal modes on POSIX: the exit hook cannot carry an object.
+// Process-wide, like the saved terminal modes on POSIX: the control handler cannot carry an
+// object.
 DWORD g_saved_input_mode = 0;
 DWORD g_saved_output_mode = 0;
 bool g_input_mode_changed = false;
 bool g_output_mode_changed = false;
 bool g_drew = false;
-bool g_exit_hook_installed = false;
+bool g_control_handler_installed = false;
 
 HANDLE Input() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE Output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
@@ -65,6 +65,13 @@ void WriteConsoleText(std::string_view bytes) {
   }
 }
 
+void RestoreInputMode() {
+  if (g_input_mode_changed) {
+    SetConsoleMode(Input(), g_saved_input_mode);
+    g_input_mode_changed = false;
+  }
+}
+
 void RestoreNow() {
   if (g_drew) {
     if (IsConsole(Output())) {
@@ -74,22 +81,24 @@ void RestoreNow() {
     }
     g_drew = false;
   }
-  if (g_input_mode_changed) {
-    SetConsoleMode(Input(), g_saved_input_mode);
-    g_input_mode_changed = false;
-  }
+  RestoreInputMode();
   if (g_output_mode_changed) {
     SetConsoleMode(Output(), g_saved_output_mode);
     g_output_mode_changed = false;
   }
 }
 
-void RestoreAtExit() { RestoreNow(); }
+// Ctrl+C, Ctrl+Break, a closed console window, a logoff or shutdown: the modes go back, then the
+// next handler (in the end the system's) ends the process as it would have.
+BOOL WINAPI OnControlEvent(DWORD /*event*/) {
+  RestoreNow();
+  return FALSE;
+}
 
 void InstallExitHook() {
-  if (g_exit_hook_installed) return;
-  g_exit_hook_installed = true;
-  std::atexit(RestoreAtExit);
+  if (g_control_handler_installed) return;
+  g_control_handler_installed = true;
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
 }
 
 // The console's own handling of control sequences, from Windows 10 on.
@@ -159,6 +168,28 @@ void TakeConsoleKeys(std::deque<std::string>& keys) {
   }
 }
 
+// Keys from console key events.
+class Win32ConsoleKeyboard final : public Keyboard {
+ public:
+  std::string PollKey() override {
+    if (keys_.empty()) TakeConsoleKeys(keys_);
+    if (keys_.empty()) return {};
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+
+  void AwaitInput() override {
+    while (keys_.empty()) {
+      if (WaitForSingleObject(Input(), INFINITE) != WAIT_OBJECT_0) return;
+      TakeConsoleKeys(keys_);
+    }
+  }
+
+ private:
+  std::deque<std::string> keys_;
+};
+
 class Win32Terminal final : public Terminal {
  public:
   bool InputIsTerminal() override { return IsConsole(Input()); }
@@ -204,37 +235,31 @@ class Win32Terminal final : public Terminal {
     if (IsConsole(Input())) FlushConsoleInputBuffer(Input());
   }
 
-  [[noreturn]] void EndProgram(int exit_code) override { std::exit(exit_code); }
-};
-
-// Keys from console key events. Redirected input is read as on every host: each byte one key.
-class ConsoleKeyboard final : public Keyboard {
- public:
-  explicit ConsoleKeyboard(Terminal& terminal) : redirected_(terminal) {}
-
-  std::string PollKey() override {
-    if (!IsConsole(Input())) return redirected_.PollKey();
-    if (keys_.empty()) TakeConsoleKeys(keys_);
-    if (keys_.empty()) return {};
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
+  // Redirected input has no key events: its bytes are keys, decoded as on every host.
+  std::unique_ptr<Keyboard> ConsoleKeyboard() override {
+    if (!IsConsole(Input())) return nullptr;
+    return std::make_unique<Win32ConsoleKeyboard>();
   }
 
-  void AwaitInput() override {
-    if (!IsConsole(Input())) {
-      redirected_.AwaitInput();
-      return;
+  void WaitForKeyPress() override {
+    HANDLE input = Input();
+    if (!IsConsole(input)) return;
+    const bool was_raw = g_input_mode_changed;
+    EnterRawMode();
+    FlushConsoleInputBuffer(input);
+    for (;;) {
+      INPUT_RECORD record{};
+      DWORD n = 0;
+      if (!ReadConsoleInputW(input, &record, 1, &n)) break;
+      if (n == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+          !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
+        break;
+      }
     }
-    while (keys_.empty()) {
-      if (WaitForSingleObject(Input(), INFINITE) != WAIT_OBJECT_0) return;
-      TakeConsoleKeys(keys_);
-    }
+    // The key's release, and any repeat, must not reach the shell.
+    FlushConsoleInputBuffer(input);
+    if (!was_raw) RestoreInputMode();
   }
-
- private:
-  TerminalKeyboard redirected_;
-  std::deque<std::string> keys_;
 };
 
 struct ScanCodes {
@@ -333,10 +358,6 @@ std::string PcKeyFromKeyEvent(std::uint16_t virtual_key, std::uint16_t scan_code
   return std::string(1, byte);
 }
 
-std::unique_ptr<Terminal> MakeHostTerminal() { return std::make_unique<Win32Terminal>(); }
-
-std::unique_ptr<Keyboard> MakeHostKeyboard(Terminal& terminal) {
-  return std::make_unique<ConsoleKeyboard>(terminal);
-}
+std::unique_ptr<Terminal> MakeWin32Terminal() { return std::make_unique<Win32Terminal>(); }
 
 }  // namespace ndr

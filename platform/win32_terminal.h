@@ -2,9 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/terminal.h"
+
 namespace ndr {
+
+// The console (or what stands in for it) on standard input and output; the platform makes its
+// own.
+std::unique_ptr<Terminal> MakeWin32Terminal();
 
 // Modifier bits of a console key event, as Windows reports them.
 struct KeyModifiers {

@@ -1,7 +1,7 @@
 // The net mailing list "NDR-0003.TXT" and the result-code file "NDR-0003.RCF".
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 namespace ndr {
 

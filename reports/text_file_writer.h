@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "platform/fatal.h"
@@ -11,47 +10,45 @@
 
 namespace ndr {
 
-// Collects output in one buffer of fixed size and hands it to the platform in large writes, so
-// memory stays the same whatever the length of the file. A failed write is fatal at
-// `write_site`; what the disk took before stays in the file. A fatal failure elsewhere while the
-// file is open still writes out what was appended (the fatal path's close of the file).
-class TextFileWriter final : public PendingOutput {
+// Collects output in the file's buffer, which the platform keeps with the open file, and hands it
+// to the platform in large writes, so memory stays the same whatever the length of the file. A
+// failed write is fatal at `write_site`; what the disk took before stays in the file. Whatever
+// ends the program while the file is open (a fatal failure elsewhere, too) still writes out what
+// was appended: the platform's close of the file does.
+class TextFileWriter final {
  public:
   static constexpr std::size_t kBufferBytes = 64 * 1024;
 
   TextFileWriter(Platform& platform, FileHandle file, CallSite write_site);
-  ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
   // Inline: the report appends short pieces.
   void Append(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty view may have no data pointer for memcpy
-    if (bytes.size() > kBufferBytes - used_bytes_) {
+    if (bytes.size() > kBufferBytes - buffer_.used_bytes) {
       Flush();
       if (bytes.size() > kBufferBytes) {
         WriteThrough(bytes);
         return;
       }
     }
-    std::memcpy(buffer_.get() + used_bytes_, bytes.data(), bytes.size());
-    used_bytes_ += bytes.size();
+    std::memcpy(data_ + buffer_.used_bytes, bytes.data(), bytes.size());
+    buffer_.used_bytes += bytes.size();
   }
   void Append(char byte) {
-    if (used_bytes_ == kBufferBytes) Flush();
-    buffer_[used_bytes_++] = byte;
+    if (buffer_.used_bytes == kBufferBytes) Flush();
+    data_[buffer_.used_bytes++] = byte;
   }
   // Room for up to `max_bytes` (at most kBufferBytes) at the end of the buffer, for a caller that
   // assembles a line in place; Commit then keeps the first `used_bytes` of it.
   char* Reserve(std::size_t max_bytes) {
-    if (max_bytes > kBufferBytes - used_bytes_) Flush();
-    return buffer_.get() + used_bytes_;
+    if (max_bytes > kBufferBytes - buffer_.used_bytes) Flush();
+    return data_ + buffer_.used_bytes;
   }
-  void Commit(std::size_t used_bytes) { used_bytes_ += used_bytes; }
-  // Writes what is buffered and closes the file.
+  void Commit(std::size_t used_bytes) { buffer_.used_bytes += used_bytes; }
+  // Writes what is buffered and closes the file; the writer is done then.
   void Close(CallSite close_site);
-
-  void WriteOutIgnoringErrors() override;
 
  private:
   void Flush();
@@ -60,9 +57,8 @@ class TextFileWriter final : public PendingOutput {
   Platform& platform_;
   FileHandle file_;
   CallSite write_site_;
-  std::int64_t written_bytes_ = 0;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_bytes_ = 0;
+  OutputBuffer& buffer_;
+  char* const data_;
 };
 
 }  // namespace ndr

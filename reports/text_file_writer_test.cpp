@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fatal.h"
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
 
@@ -103,6 +104,43 @@ TEST(TextFileWriterTest, AFailedWriteIsFatalAtTheWriteSite) {
     EXPECT_EQ(error.site.offset, kWriteSite.offset);
   }
   EXPECT_EQ(platform.FileBytes("OUT.TXT"), std::string(kBuffer, 'x'));
+}
+
+// The buffer is the open file's: an end of the program that the writer never sees (a fatal
+// failure elsewhere, the stack unwound) still writes out what was appended, once.
+TEST(TextFileWriterTest, TheProgramsEndWritesOutWhatWasAppended) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> piece_sizes;
+    int failing_write;  // 0: none fails
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"a few bytes", {5}, 0, 5},
+      {"more than a buffer", {kBuffer - 1, 6}, 0, kBuffer + 5},
+      {"the buffer's write failed: not tried again", {kBuffer - 1, 6}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedFatalThrows fatal_throws;
+    testing::FakePlatform platform;
+    FileHandle file = 0;
+    ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
+    if (c.failing_write > 0) {
+      platform.FailOn(testing::FileOp::kWrite, c.failing_write, ErrorCode::kDiskFull);
+    }
+    try {
+      TextFileWriter writer(platform, file, kWriteSite);
+      for (const std::size_t size : c.piece_sizes) writer.Append(std::string(size, 'x'));
+    } catch (const testing::FatalError&) {
+    }
+    try {
+      WriteFatalReportAndExit(platform, ErrorCode::kDeviceIoError, kWriteSite);
+    } catch (const testing::ExitCalled& exit) {
+      EXPECT_EQ(exit.exit_code, 255) << c.name;
+    }
+    EXPECT_EQ(platform.FileBytes("OUT.TXT"), std::string(c.want, 'x')) << c.name;
+    EXPECT_EQ(platform.OpenFileCount(), 0U) << c.name;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ struct ChildRequest {
   // The child's whole environment: nothing of the test's own environment is passed on.
   std::map<std::string, std::string> environment;
   std::string working_directory;  // empty: the test's own
+  // Standard output a pipe whose reader has gone (as in `program | head -c0`): nothing written
+  // there arrives, and the child finds the pipe broken.
+  bool output_reader_gone = false;
 };
 
 struct ChildResult {
@@ -22,7 +25,8 @@ struct ChildResult {
   int signal = 0;      // the signal that ended it, else 0
 };
 
-// Runs the request with standard input from the null device and waits for the child's end.
+// Runs the request with standard input from the null device and waits for the child's end. The
+// child starts with the signal dispositions a shell gives a program (SIGPIPE at its default).
 // A program that cannot be started gives exit code 127 and the reason in standard_error; a
 // failure of the test machinery itself throws std::runtime_error.
 ChildResult RunChild(const ChildRequest& request);

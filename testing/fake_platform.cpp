@@ -5,7 +5,11 @@
 
 namespace ndr::testing {
 
-FakePlatform::FakePlatform() { directories_.insert(""); }
+FakePlatform::FakePlatform(bool on_terminal) {
+  directories_.insert("");
+  fake_terminal.input_is_terminal = on_terminal;
+  fake_terminal.output_is_terminal = on_terminal;
+}
 
 std::string FakePlatform::Key(std::string_view dos_path) {
   std::string key(dos_path);
@@ -157,7 +161,7 @@ std::unique_ptr<FileView> FakePlatform::MapForReading(FileHandle handle,
   return std::make_unique<SnapshotView>(std::string_view(bytes).substr(0, mapped_bytes));
 }
 
-ErrorCode FakePlatform::Close(FileHandle handle) {
+ErrorCode FakePlatform::HostClose(FileHandle handle) {
   const auto it = open_.find(handle);
   if (it != open_.end()) log.push_back("close " + it->second.key);
   const ErrorCode planned = Planned(FileOp::kClose);
@@ -166,7 +170,7 @@ ErrorCode FakePlatform::Close(FileHandle handle) {
   return planned;
 }
 
-void FakePlatform::CloseAll() {
+void FakePlatform::HostCloseAll() {
   for (const auto& [handle, file] : open_) log.push_back("close " + file.key);
   open_.clear();
 }
@@ -181,10 +185,6 @@ std::string FakePlatform::CommandTail() { return command_tail; }
 
 void FakePlatform::WriteStandardOutput(std::string_view bytes) { standard_output += bytes; }
 
-bool FakePlatform::InputAndOutputAreConsole() { return console; }
-
-void FakePlatform::WaitForKeyPress() { ++key_presses_waited; }
-
-void FakePlatform::Exit(int exit_code) { throw ExitCalled{exit_code}; }
+void FakePlatform::HostExit(int exit_code) { throw ExitCalled{exit_code}; }
 
 }  // namespace ndr::testing

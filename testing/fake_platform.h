@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testing/fake_terminal.h"
 
 namespace ndr::testing {
 
-// Thrown by FakePlatform::Exit so a test can see the exit code.
+// Thrown where the program would exit (Platform::EndProgram), so a test can see the exit code.
 struct ExitCalled {
   int exit_code;
 };
@@ -21,7 +22,9 @@ enum class FileOp { kOpen, kCreate, kLength, kRead, kWrite, kClose };
 
 class FakePlatform : public Platform {
  public:
-  FakePlatform();
+  // Standard input and output are the fake terminal only `on_terminal`; else both are
+  // redirected, as in a script.
+  explicit FakePlatform(bool on_terminal = false);
 
   // Files are keyed by their DOS path without regard to letter case; the directory part of a
   // path must have been added (the current directory "" always exists).
@@ -41,9 +44,8 @@ class FakePlatform : public Platform {
 
   std::map<std::string, std::string> environment;
   std::string command_tail;
-  bool console = false;
   std::string standard_output;
-  int key_presses_waited = 0;
+  FakeTerminal fake_terminal;
   std::vector<std::string> log;  // one line per file operation, for tests that follow the order
   // When false, MapForReading declines as a host without mapping does.
   bool can_map = true;
@@ -57,14 +59,15 @@ class FakePlatform : public Platform {
                     std::span<const std::uint8_t> bytes) override;
   // A copy of the file's bytes taken now, as a mapping that no later write reaches.
   std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
-  ErrorCode Close(FileHandle handle) override;
-  void CloseAll() override;
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
   void WriteStandardOutput(std::string_view bytes) override;
-  bool InputAndOutputAreConsole() override;
-  void WaitForKeyPress() override;
-  [[noreturn]] void Exit(int exit_code) override;
+  Terminal& terminal() override { return fake_terminal; }
+
+ protected:
+  ErrorCode HostClose(FileHandle handle) override;
+  void HostCloseAll() override;
+  [[noreturn]] void HostExit(int exit_code) override;
 
  private:
   struct Fault {

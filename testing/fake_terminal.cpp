@@ -28,6 +28,4 @@ void FakeTerminal::DiscardTypeAhead() {
   input_chunks.clear();
 }
 
-void FakeTerminal::EndProgram(int exit_code) { throw ProgramEnded{exit_code}; }
-
 }  // namespace ndr::testing

@@ -1,5 +1,4 @@
-// Test-only terminal: records what is drawn, plays scripted input, turns the program's end into an
-// exception.
+// Test-only terminal: records what is drawn and the key prompts, plays scripted input.
 #pragma once
 
 #include <deque>
@@ -9,11 +8,6 @@
 #include "platform/terminal.h"
 
 namespace ndr::testing {
-
-// Thrown by FakeTerminal::EndProgram.
-struct ProgramEnded {
-  int exit_code;
-};
 
 class FakeTerminal final : public Terminal {
  public:
@@ -31,6 +25,7 @@ class FakeTerminal final : public Terminal {
   int raw_mode_entries = 0;        // calls that switched raw mode on
   bool raw_mode = false;
   int discards = 0;
+  int key_presses_waited = 0;  // fatal prompts
 
   bool InputIsTerminal() override { return input_is_terminal; }
   bool OutputIsTerminal() override { return output_is_terminal; }
@@ -39,7 +34,7 @@ class FakeTerminal final : public Terminal {
   void RestoreModes() override { raw_mode = false; }
   InputRead ReadInput(std::size_t max_bytes, int wait_ms) override;
   void DiscardTypeAhead() override;
-  [[noreturn]] void EndProgram(int exit_code) override;
+  void WaitForKeyPress() override { ++key_presses_waited; }
 };
 
 }  // namespace ndr::testing

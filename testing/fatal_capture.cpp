@@ -8,7 +8,7 @@ namespace {
 
 }  // namespace
 
-ScopedFatalThrows::ScopedFatalThrows() : previous_(SetFatalHook(&ThrowFatal)) {}
-ScopedFatalThrows::~ScopedFatalThrows() { SetFatalHook(previous_); }
+ScopedFatalThrows::ScopedFatalThrows() : hook_(&ThrowFatal) {}
+ScopedFatalThrows::~ScopedFatalThrows() = default;
 
 }  // namespace ndr::testing

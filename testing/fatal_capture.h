@@ -19,7 +19,7 @@ class ScopedFatalThrows {
   ScopedFatalThrows& operator=(const ScopedFatalThrows&) = delete;
 
  private:
-  FatalHook previous_;
+  FatalHookScope hook_;
 };
 
 }  // namespace ndr::testing

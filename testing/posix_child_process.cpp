@@ -1,6 +1,7 @@
 // Child processes on POSIX: fork, redirect, exec, and collect both output pipes.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ namespace {
     say("cannot redirect the child's standard files\n");
     _exit(127);
   }
+  // This test process may ignore SIGPIPE; a program started from a shell does not.
+  signal(SIGPIPE, SIG_DFL);
   if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0) {
     say("cannot change to the working directory\n");
     _exit(127);
@@ -42,7 +45,8 @@ namespace {
 void ReadBoth(int output_read, int error_read, ChildResult& result) {
   pollfd fds[2] = {{output_read, POLLIN, 0}, {error_read, POLLIN, 0}};
   std::string* sinks[2] = {&result.standard_output, &result.standard_error};
-  int open_count = 2;
+  // poll ignores a negative descriptor: a pipe not read at all.
+  int open_count = (output_read >= 0 ? 1 : 0) + (error_read >= 0 ? 1 : 0);
   char buffer[4096];
   while (open_count > 0) {
     if (poll(fds, 2, -1) < 0) {
@@ -86,12 +90,16 @@ ChildResult RunChild(const ChildRequest& request) {
     close(output_pipe[1]);
     Fail("pipe");
   }
+  if (request.output_reader_gone) {
+    close(output_pipe[0]);
+    output_pipe[0] = -1;
+  }
   const pid_t pid = fork();
   if (pid == 0) ExecInChild(request, argv.data(), envp.data(), output_pipe[1], error_pipe[1]);
   close(output_pipe[1]);
   close(error_pipe[1]);
   if (pid < 0) {
-    close(output_pipe[0]);
+    if (output_pipe[0] >= 0) close(output_pipe[0]);
     close(error_pipe[0]);
     Fail("fork");
   }

@@ -110,6 +110,7 @@ ChildResult RunChild(const ChildRequest& request) {
     Fail("CreatePipe");
   }
   SetHandleInformation(output_read.get(), HANDLE_FLAG_INHERIT, 0);
+  if (request.output_reader_gone) output_read.Reset();
   SetHandleInformation(error_read.get(), HANDLE_FLAG_INHERIT, 0);
   OwnedHandle null_input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      &inheritable, OPEN_EXISTING, 0, nullptr));
@@ -140,7 +141,7 @@ ChildResult RunChild(const ChildRequest& request) {
   null_input.Reset();
 
   std::thread error_reader([&] { ReadToEnd(error_read.get(), result.standard_error); });
-  ReadToEnd(output_read.get(), result.standard_output);
+  if (output_read.get() != nullptr) ReadToEnd(output_read.get(), result.standard_output);
   error_reader.join();
   if (WaitForSingleObject(process_handle.get(), INFINITE) != WAIT_OBJECT_0) Fail("wait");
   DWORD status = 0;

@@ -90,33 +90,32 @@ int Keys(ndr::Screen& screen, ndr::Keyboard& keyboard, const char* log_path) {
   }
 }
 
-int FatalRun(ndr::Screen& screen, ndr::Terminal& terminal) {
+void FatalRun(ndr::Screen& screen, ndr::Terminal& terminal) {
   screen.SetColors(7, 0);
   screen.ClearScreen();
   screen.WriteLine("FATAL READY");
   terminal.EnterRawMode();  // as an interactive program would be in
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  screen.Locate(26, 1);
-  return 0;
+  screen.Locate(26, 1);  // off the screen: fatal
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  std::unique_ptr<ndr::Terminal> terminal = ndr::MakeHostTerminal();
-  // The real platform, so the fatal report, its key prompt and its exit are the program's own.
+  // The real platform, so the fatal report, its key prompt and every end are the program's own.
   std::unique_ptr<ndr::Platform> platform = ndr::MakeHostPlatform(argc, argv);
-  ndr::InstallFatalPlatform(platform.get());
-  ndr::Screen screen(*terminal);
-  ndr::TerminalKeyboard keyboard(*terminal);
-  if (mode == "frame") return Frame(screen, keyboard);
-  if (mode == "keys") return Keys(screen, keyboard, argc > 2 ? argv[2] : nullptr);
+  const ndr::FatalPlatformScope fatal_platform(*platform);
+  ndr::Terminal& terminal = platform->terminal();
+  ndr::Screen screen(terminal);
+  ndr::TerminalKeyboard keyboard(*platform);
+  if (mode == "frame") platform->EndProgram(Frame(screen, keyboard));
+  if (mode == "keys") platform->EndProgram(Keys(screen, keyboard, argc > 2 ? argv[2] : nullptr));
   if (mode == "notice") {
     FillWithText(screen, 25);
-    ndr::ShowMenuFileError(screen, *terminal);
+    ndr::ShowMenuFileError(screen, *platform);
   }
-  if (mode == "fatal") return FatalRun(screen, *terminal);
+  if (mode == "fatal") FatalRun(screen, terminal);
   std::fputs("usage: console_probe frame|keys [LOG]|notice|fatal\n", stderr);
   return 2;
 }
