@@ -135,9 +135,9 @@ TEST(ReadKeyNameTest, NamesAltKeysFromATerminal) {
       {"\x1b\x1b[A", "\x98"},
   };
   for (const Case& c : cases) {
-    testing::FakeTerminal terminal;
-    terminal.input_chunks = {c.sent};
-    TerminalKeyboard keyboard(terminal);
+    testing::FakePlatform platform(true);
+    platform.fake_terminal.input_chunks = {c.sent};
+    TerminalKeyboard keyboard(platform);
     EXPECT_EQ(ReadKeyName(keyboard), c.want) << ::testing::PrintToString(c.sent);
   }
 }
