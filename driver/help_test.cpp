@@ -22,6 +22,11 @@ using testing::DirectoryFiles;
 using testing::TempDirectory;
 using testing::WriteFileBytes;
 
+// The package-wide record naming 2:250 as the home net, then that net's own record.
+std::string HomeConfig() {
+  return testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250);
+}
+
 TEST(InformationRequestOfTest, OnlyTheWholeTailCounts) {
   struct Case {
     std::string tail;
@@ -119,8 +124,7 @@ TEST_F(HelpCommandLineTest, AnswersAndTouchesNoFile) {
   };
   // A data directory the program would rewrite (its outputs) and extend (the net's files) on a
   // real run.
-  WriteFileBytes(data_ / "NODEDUES.CFG", testing::ConfigRecordBytes(0, 0, 2, 250) +
-                                             testing::ConfigRecordBytes(2, 250));
+  WriteFileBytes(data_ / "NODEDUES.CFG", HomeConfig());
   WriteFileBytes(data_ / "NDR-0003.TXT", "an earlier list\r\n");
   const auto before = DirectoryFiles(data_);
   for (const Case& c : cases) {
@@ -140,8 +144,7 @@ TEST_F(HelpCommandLineTest, AnswersAndTouchesNoFile) {
 
 TEST_F(HelpCommandLineTest, AWordBesideTheOptionMakesItAnAddress) {
   // "--HELP RCF" reads as no net at all: the home net, with the title line.
-  WriteFileBytes(data_ / "NODEDUES.CFG", testing::ConfigRecordBytes(0, 0, 2, 250) +
-                                             testing::ConfigRecordBytes(2, 250));
+  WriteFileBytes(data_ / "NODEDUES.CFG", HomeConfig());
   const ChildResult result = Run({{"NODEDUES", data_.string()}}, {"--help", "RCF"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.standard_output, "");
