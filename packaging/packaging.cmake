@@ -49,6 +49,10 @@ else()
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${NDR_PACKAGING_DIR}/copyright
                 ${NDR_PACKAGE_FILES_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(NDR_PROGRAM_IS_STATIC)
+    install(FILES ${NDR_PACKAGING_DIR}/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ndr-0003)
+  endif()
 endif()
 
 # The changelog's newest entry names the version being packaged.
