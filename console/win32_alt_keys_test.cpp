@@ -61,6 +61,7 @@ TEST(Win32AltKeyTest, ConsoleAndTerminalGiveOneCodeForEachAltKey) {
       {"Alt+Up, xterm", VK_UP, 0x48, 0, kAlt,      "\x1b[1;3A",   Ext(152)},
       {"Alt+Up, rxvt",  VK_UP, 0x48, 0, kAlt,      "\x1b\x1b[A",  Ext(152)},
       {"Alt+F1",        VK_F1, 0x3B, 0, kAlt,      "\x1b\x1bOP",  Ext(104)},
+      {"Alt+Space", VK_SPACE,   0x39, u' ', kAlt,    "\x1b ",       " "},  // a PC types the blank
   };
   // clang-format on
   for (const Case& c : cases) {

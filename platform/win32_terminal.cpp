@@ -324,6 +324,8 @@ bool IsModifierKey(std::uint16_t virtual_key) {
   }
 }
 
+constexpr std::uint16_t kSpaceScanCode = 0x39;
+
 std::string PcKeyFromKeyEvent(std::uint16_t virtual_key, std::uint16_t scan_code,
                               char16_t character, KeyModifiers modifiers) {
   if (IsModifierKey(virtual_key)) return {};
@@ -344,8 +346,9 @@ std::string PcKeyFromKeyEvent(std::uint16_t virtual_key, std::uint16_t scan_code
     return "\t";
   }
   // Alt with a typing key gives the key's scan code; the digit row has codes of its own. AltGr
-  // (Ctrl and Alt together) types characters.
-  if (modifiers.alt && !modifiers.ctrl && scan_code > 0 && scan_code < 0x40) {
+  // (Ctrl and Alt together) types characters, and so does Alt+Space on a PC.
+  if (modifiers.alt && !modifiers.ctrl && scan_code > 0 && scan_code < 0x40 &&
+      scan_code != kSpaceScanCode) {
     if (scan_code >= 0x02 && scan_code <= 0x0D) return Extended(scan_code + 0x76);
     return Extended(static_cast<std::uint8_t>(scan_code));
   }
