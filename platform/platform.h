@@ -2,6 +2,7 @@
 // console test. No system header is included here; each host implements this in its own files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,10 @@ class FileView {
  public:
   virtual ~FileView() = default;
   std::span<const std::uint8_t> bytes() const { return bytes_; }
+  // Asks the host to fetch bytes() [offset_bytes, offset_bytes + length_bytes) now, in large
+  // requests, rather than a few pages at a time as they are first touched; readers call it for
+  // the ranges they are about to read, in file order. A hint only: it never fails.
+  virtual void Prefetch(std::size_t /*offset_bytes*/, std::size_t /*length_bytes*/) const {}
 
  protected:
   std::span<const std::uint8_t> bytes_;

@@ -1,6 +1,7 @@
 // File mappings, and the SIGBUS handler that turns the lost pages of a shrunken file into zeros.
 #include "platform/posix_mapped_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -87,6 +88,17 @@ class PosixFileView final : public FileView {
   PosixFileView(const PosixFileView&) = delete;
   PosixFileView& operator=(const PosixFileView&) = delete;
 
+  // On a share every fault would fetch a small window around itself, one round trip each; the
+  // kernel reads a range asked for here in requests as large as the file system takes.
+  void Prefetch(std::size_t offset_bytes, std::size_t length_bytes) const override {
+    if (offset_bytes >= bytes_.size()) return;
+    const std::size_t end = std::min(bytes_.size(), offset_bytes + length_bytes);
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data()) + offset_bytes;
+    const std::uintptr_t page_begin = begin & ~(g_page_bytes - 1);
+    const std::uintptr_t page_end = reinterpret_cast<std::uintptr_t>(bytes_.data()) + end;
+    madvise(reinterpret_cast<void*>(page_begin), page_end - page_begin, MADV_WILLNEED);
+  }
+
  private:
   MappedRange& range_;
 };
@@ -108,6 +120,9 @@ std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t l
   // records pays for few pages.
   void* data = mmap(nullptr, size_bytes, PROT_READ, MAP_SHARED, descriptor, 0);
   if (data == MAP_FAILED) return nullptr;
+  // Readers prefetch a view's ranges in file order; told so, the kernel fetches them in requests
+  // twice as large (as it does for `cat`), which halves the round trips to a file server.
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   free_range->begin.store(begin);
   free_range->end.store(begin + size_bytes);
