@@ -35,6 +35,7 @@ long g_delay_us = 0;
 std::atomic<unsigned long long> g_read_requests{0};
 std::atomic<unsigned long long> g_read_bytes{0};
 std::atomic<unsigned long long> g_largest_read{0};
+std::FILE* g_log = nullptr;  // every read request, when SHARE_FS_LOG names a file
 
 std::string SourcePath(const char* path) { return g_source + path; }
 
@@ -99,7 +100,7 @@ void Wait() {
   }
 }
 
-int Read(const char* /*path*/, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
+int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
   if (fi->fh == static_cast<uint64_t>(-1)) {
     const std::string text = StatsText();
     if (offset >= static_cast<off_t>(text.size())) return 0;
@@ -111,6 +112,10 @@ int Read(const char* /*path*/, char* buffer, size_t size, off_t offset, fuse_fil
   g_read_bytes += size;
   unsigned long long largest = g_largest_read.load();
   while (size > largest && !g_largest_read.compare_exchange_weak(largest, size)) {
+  }
+  if (g_log != nullptr) {
+    std::fprintf(g_log, "%s %lld %zu\n", path, static_cast<long long>(offset), size);
+    std::fflush(g_log);
   }
   Wait();
   const ssize_t n = pread(static_cast<int>(fi->fh), buffer, size, offset);
@@ -137,6 +142,9 @@ int main(int argc, char** argv) {
   g_source = real;
   std::free(real);
   g_delay_us = std::strtol(argv[3], nullptr, 10);
+  if (const char* log = std::getenv("SHARE_FS_LOG"); log != nullptr && *log != '\0') {
+    g_log = std::fopen(log, "a");
+  }
 
   fuse_operations operations{};
   operations.init = Init;

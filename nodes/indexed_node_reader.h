@@ -15,7 +15,8 @@
 
 namespace ndr {
 
-// The postal fields of a node record, each as CleanField gives it, and whether it is deleted.
+// The postal fields of a node record, each as CleanField gives it, and whether it is deleted (then
+// the fields are empty: a deleted record is never listed).
 struct PostalFields {
   bool deleted = false;
   std::string_view mail_name;

@@ -123,6 +123,7 @@ std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t l
   // Readers prefetch a view's ranges in file order; told so, the kernel fetches them in requests
   // twice as large (as it does for `cat`), which halves the round trips to a file server.
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  madvise(data, size_bytes, MADV_SEQUENTIAL);
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   free_range->begin.store(begin);
   free_range->end.store(begin + size_bytes);
