@@ -4,7 +4,8 @@
 //   share_fs SOURCE MOUNTPOINT DELAY_MICROSECONDS [FUSE OPTIONS...]
 //
 // The counts are read from the file ".share-stats" in the mount's root ("read_requests N",
-// "read_bytes N" and "largest_read_bytes N", one per line); its own reads are not counted. The
+// "read_bytes N", "largest_read_bytes N", then "file PATH REQUESTS BYTES" for each file read, one
+// per line); its own reads are not counted. SHARE_FS_LOG=FILE logs every read request. The
 // kernel drops a file's cached pages on each open, as the measured network file systems do, so a
 // run never finds the pages of the run before it. One request at a time is served (-s), as
 // one connection to a server would serve them. Unmount with `fusermount3 -u MOUNTPOINT`.
@@ -23,7 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,13 +40,21 @@ std::atomic<unsigned long long> g_read_requests{0};
 std::atomic<unsigned long long> g_read_bytes{0};
 std::atomic<unsigned long long> g_largest_read{0};
 std::FILE* g_log = nullptr;  // every read request, when SHARE_FS_LOG names a file
+std::mutex g_files_mutex;
+std::map<std::string, std::pair<unsigned long long, unsigned long long>> g_files;  // requests, bytes
 
 std::string SourcePath(const char* path) { return g_source + path; }
 
 std::string StatsText() {
-  return "read_requests " + std::to_string(g_read_requests.load()) + "\nread_bytes " +
-         std::to_string(g_read_bytes.load()) + "\nlargest_read_bytes " +
-         std::to_string(g_largest_read.load()) + "\n";
+  std::string text = "read_requests " + std::to_string(g_read_requests.load()) +
+                     "\nread_bytes " + std::to_string(g_read_bytes.load()) +
+                     "\nlargest_read_bytes " + std::to_string(g_largest_read.load()) + "\n";
+  const std::lock_guard<std::mutex> lock(g_files_mutex);
+  for (const auto& [path, counts] : g_files) {
+    text += "file " + path + " " + std::to_string(counts.first) + " " +
+            std::to_string(counts.second) + "\n";
+  }
+  return text;
 }
 
 void* Init(fuse_conn_info* /*conn*/, fuse_config* config) {
@@ -110,6 +122,12 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
   }
   ++g_read_requests;
   g_read_bytes += size;
+  {
+    const std::lock_guard<std::mutex> lock(g_files_mutex);
+    auto& counts = g_files[path];
+    ++counts.first;
+    counts.second += size;
+  }
   unsigned long long largest = g_largest_read.load();
   while (size > largest && !g_largest_read.compare_exchange_weak(largest, size)) {
   }

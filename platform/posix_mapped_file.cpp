@@ -120,10 +120,13 @@ std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t l
   // records pays for few pages.
   void* data = mmap(nullptr, size_bytes, PROT_READ, MAP_SHARED, descriptor, 0);
   if (data == MAP_FAILED) return nullptr;
-  // Readers prefetch a view's ranges in file order; told so, the kernel fetches them in requests
-  // twice as large (as it does for `cat`), which halves the round trips to a file server.
+  // Readers go through a view in file order: told so, the kernel fetches what they touch in
+  // large requests, which a file server answers with few round trips. Huge pages, where the file
+  // system takes them, make a fault read 2 MiB at once (and map it at once when cached);
+  // elsewhere sequential readahead reads twice its default, as for `cat`.
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   madvise(data, size_bytes, MADV_SEQUENTIAL);
+  madvise(data, size_bytes, MADV_HUGEPAGE);
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   free_range->begin.store(begin);
   free_range->end.store(begin + size_bytes);
