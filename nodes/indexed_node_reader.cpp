@@ -42,10 +42,10 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << kBlockShift;
 // call when it is not inlined.
 #if defined(__GNUC__)
 #define NDR_FORCE_INLINE [[gnu::always_inline]] inline
-NDR_FORCE_INLINE void TouchLine(const std::uint8_t* address) { __builtin_prefetch(address); }
+NDR_FORCE_INLINE void TouchLine(const void* address) { __builtin_prefetch(address); }
 #else
 #define NDR_FORCE_INLINE inline
-inline void TouchLine(const std::uint8_t*) {}
+inline void TouchLine(const void*) {}
 #endif
 
 // The cache lines of a record that hold its postal fields and Deleted.
@@ -73,6 +73,20 @@ std::size_t RunEnd(const std::vector<std::uint16_t>& wanted, std::size_t first) 
   return end;
 }
 
+// The postal fields of a whole record, as views into it.
+PostalFields FieldsOf(std::span<const std::uint8_t> record) {
+  PostalFields fields;
+  fields.deleted = LoadInt16(record, kDeletedOffset) == kDeletedMark;
+  if (fields.deleted) return fields;  // never listed: its fields are not worth cleaning
+  fields.mail_name = CleanFieldView(FieldBytes(record, kMailName));
+  fields.street = CleanFieldView(FieldBytes(record, kStreet));
+  fields.city = CleanFieldView(FieldBytes(record, kCity));
+  fields.state = CleanFieldView(FieldBytes(record, kState));
+  fields.postal_code = CleanFieldView(FieldBytes(record, kPostalCode));
+  fields.phone = CleanFieldView(FieldBytes(record, kPhone));
+  return fields;
+}
+
 }  // namespace
 
 IndexedNodeReader::IndexedNodeReader(Platform& platform, FileHandle index, FileHandle nodes,
@@ -93,15 +107,44 @@ IndexedNodeReader::~IndexedNodeReader() = default;
 
 const PostalFields* IndexedNodeReader::Next() {
   for (;;) {
-    if (position_ == entries_held_ && !ReadNextEntries()) return nullptr;
+    if (position_ == entries_held_ && !ReadNextEntries()) {
+      // The walk is over: the last record named is the last one read.
+      if (view_ && last_named_ > 0) {
+        const std::span<const std::uint8_t> last = MappedRecord(last_named_);
+        std::copy(last.begin(), last.end(), current_node_record_.begin());
+      }
+      return nullptr;
+    }
     const std::int16_t entry = LoadInt16(entries_, position_ * kIndexEntrySizeBytes);
     ++position_;
     if (entry == 0) continue;
     if (entry < 0) Fatal(ErrorCode::kBadRecordNumber, sites_.read_node);
+    if (view_) {
+      // Records come in index order, scattered through the mapping: ask for the fields of an
+      // entry further on while this one is handed out.
+      if (position_ + kTouchAheadRecords < entries_held_) {
+        const std::int16_t ahead =
+            LoadInt16(entries_, (position_ + kTouchAheadRecords) * kIndexEntrySizeBytes);
+        if (ahead > 0 && ahead * kRecordBytes <= static_cast<std::int64_t>(view_->bytes().size())) {
+          TouchPostalFields(view_->bytes().data() + (ahead - 1) * kRecordBytes);
+        }
+      }
+      fields_ = FieldsOf(MappedRecord(entry));
+      return &fields_;
+    }
+    // Kept in file order, so the walk jumps about in them: the same look ahead.
+    if (position_ + kTouchAheadRecords < entries_held_) {
+      const std::int16_t ahead =
+          LoadInt16(entries_, (position_ + kTouchAheadRecords) * kIndexEntrySizeBytes);
+      if (ahead > 0 && kept_at_[static_cast<std::size_t>(ahead)] != 0) {
+        const char* kept = Kept(kept_at_[static_cast<std::size_t>(ahead)]);
+        TouchLine(kept);
+        TouchLine(kept + kMaxKeptBytes - 1);
+      }
+    }
     const std::uint32_t kept_at = kept_at_[static_cast<std::size_t>(entry)];
     if (kept_at == 0) Fatal(read_error_, sites_.read_node);
-    const char* kept =
-        blocks_[(kept_at - 1) >> kBlockShift].get() + ((kept_at - 1) & (kBlockBytes - 1));
+    const char* const kept = Kept(kept_at);
     fields_.deleted = kept[0] != 0;
     const char* text = kept + 1 + kPostalFields.size();
     std::string_view* const columns[] = {&fields_.mail_name, &fields_.street,      &fields_.city,
@@ -135,30 +178,39 @@ bool IndexedNodeReader::ReadNextEntries() {
     named[static_cast<std::size_t>(entry) / 64] |= std::uint64_t{1} << (entry % 64);
     last_named = entry;
   }
+  if (last_named != 0) last_named_ = last_named;
   wanted_.clear();
   for (std::size_t word = 0; word < named.size(); ++word) {
     for (std::uint64_t bits = named[word]; bits != 0; bits &= bits - 1) {
       wanted_.push_back(static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits)));
     }
   }
-  kept_at_.assign(static_cast<std::size_t>(kHighestRecordNumber + 1), 0);
-  kept_bytes_ = 0;
-  read_error_ = ErrorCode::kNone;
-  FetchWanted(last_named);
+  if (view_) {
+    PrefetchWanted();
+  } else {
+    ReadWanted(last_named);
+  }
   return true;
 }
 
-void IndexedNodeReader::FetchWanted(std::int64_t whole_copy_record) {
-  if (view_) {
-    const std::size_t mapped_bytes = view_->bytes().size();
-    for (std::size_t run = 0; run < wanted_.size();) {
-      const std::size_t run_end = RunEnd(wanted_, run);
-      const auto begin = static_cast<std::size_t>((wanted_[run] - 1) * kRecordBytes);
-      const auto end = static_cast<std::size_t>(wanted_[run_end - 1] * kRecordBytes);
-      if (begin < mapped_bytes) view_->Prefetch(begin, std::min(end, mapped_bytes) - begin);
-      run = run_end;
-    }
+// The mapping is read in place; the host fetches the runs now, in file order.
+void IndexedNodeReader::PrefetchWanted() {
+  const std::size_t mapped_bytes = view_->bytes().size();
+  for (std::size_t run = 0; run < wanted_.size();) {
+    const std::size_t run_end = RunEnd(wanted_, run);
+    const auto begin = static_cast<std::size_t>((wanted_[run] - 1) * kRecordBytes);
+    const auto end = static_cast<std::size_t>(wanted_[run_end - 1] * kRecordBytes);
+    if (begin < mapped_bytes) view_->Prefetch(begin, std::min(end, mapped_bytes) - begin);
+    run = run_end;
   }
+}
+
+// Without a mapping the runs are read in pieces and only the fields are kept; the last record
+// named is copied whole as it passes.
+void IndexedNodeReader::ReadWanted(std::int64_t whole_copy_record) {
+  kept_at_.assign(static_cast<std::size_t>(kHighestRecordNumber + 1), 0);
+  kept_bytes_ = 0;
+  read_error_ = ErrorCode::kNone;
   bool end_seen = false;
   for (std::size_t run = 0; run < wanted_.size();) {
     const std::size_t run_end = RunEnd(wanted_, run);
@@ -167,15 +219,9 @@ void IndexedNodeReader::FetchWanted(std::int64_t whole_copy_record) {
     while (k < run_end) {
       const std::int64_t piece_first = wanted_[k];
       const std::int64_t piece_last = std::min(run_last, piece_first + kPieceRecords - 1);
-      const std::span<const std::uint8_t> bytes = PieceBytes(piece_first, piece_last, end_seen);
+      const std::span<const std::uint8_t> bytes = ReadPiece(piece_first, piece_last, end_seen);
       if (read_error_ != ErrorCode::kNone) return;
       for (; k < run_end && wanted_[k] <= piece_last; ++k) {
-        if (view_ && k + kTouchAheadRecords < wanted_.size()) {
-          const auto ahead = (wanted_[k + kTouchAheadRecords] - 1) * kRecordBytes;
-          if (ahead + kRecordBytes <= static_cast<std::int64_t>(view_->bytes().size())) {
-            TouchPostalFields(view_->bytes().data() + ahead);
-          }
-        }
         Keep(wanted_[k], RecordIn(bytes, (wanted_[k] - piece_first) * kRecordBytes),
              whole_copy_record);
       }
@@ -185,24 +231,17 @@ void IndexedNodeReader::FetchWanted(std::int64_t whole_copy_record) {
 }
 
 // The bytes of records first_record to last_record that the file holds; fewer where it ends.
-std::span<const std::uint8_t> IndexedNodeReader::PieceBytes(std::int64_t first_record,
-                                                            std::int64_t last_record,
-                                                            bool& end_seen) {
-  const std::int64_t offset_bytes = (first_record - 1) * kRecordBytes;
-  const auto length_bytes =
-      static_cast<std::size_t>((last_record - first_record + 1) * kRecordBytes);
-  if (view_) {
-    const std::span<const std::uint8_t> mapped = view_->bytes();
-    const auto offset = static_cast<std::size_t>(offset_bytes);
-    if (offset >= mapped.size()) return {};
-    return mapped.subspan(offset, std::min(length_bytes, mapped.size() - offset));
-  }
+std::span<const std::uint8_t> IndexedNodeReader::ReadPiece(std::int64_t first_record,
+                                                           std::int64_t last_record,
+                                                           bool& end_seen) {
   // Past the end once seen, the rest reads as zero bytes without asking the file again.
   if (end_seen) return {};
+  const auto length_bytes =
+      static_cast<std::size_t>((last_record - first_record + 1) * kRecordBytes);
   piece_.resize(static_cast<std::size_t>(kPieceRecords * kRecordBytes));
   std::size_t got_bytes = 0;
-  const ErrorCode code =
-      platform_.ReadAt(nodes_, offset_bytes, std::span(piece_).first(length_bytes), got_bytes);
+  const ErrorCode code = platform_.ReadAt(nodes_, (first_record - 1) * kRecordBytes,
+                                          std::span(piece_).first(length_bytes), got_bytes);
   if (code != ErrorCode::kNone) {
     read_error_ = code;
     return {};
@@ -212,15 +251,29 @@ std::span<const std::uint8_t> IndexedNodeReader::PieceBytes(std::int64_t first_r
   return std::span<const std::uint8_t>(piece_).first(got_bytes);
 }
 
+// A whole record: in place in the mapping, or, where the end of the file cuts it, what the file
+// holds of it followed by zero bytes.
+std::span<const std::uint8_t> IndexedNodeReader::MappedRecord(std::int64_t record_number) {
+  const std::span<const std::uint8_t> bytes =
+      RecordIn(view_->bytes(), (record_number - 1) * kRecordBytes);
+  if (bytes.size() == kNodeRecordSizeBytes) return bytes;
+  std::fill(std::copy(bytes.begin(), bytes.end(), short_record_.begin()), short_record_.end(),
+            std::uint8_t{0});
+  return short_record_;
+}
+
+const char* IndexedNodeReader::Kept(std::uint32_t kept_at) const {
+  return blocks_[(kept_at - 1) >> kBlockShift].get() + ((kept_at - 1) & (kBlockBytes - 1));
+}
+
 void IndexedNodeReader::Keep(std::int64_t record_number, std::span<const std::uint8_t> bytes,
                              std::int64_t whole_copy_record) {
-  NodeRecord short_record;
   std::span<const std::uint8_t> record = bytes;
   if (bytes.size() < kNodeRecordSizeBytes) {
     // Cut by the end of the file, or past it: zero bytes for what is missing.
-    std::fill(std::copy(bytes.begin(), bytes.end(), short_record.begin()), short_record.end(),
+    std::fill(std::copy(bytes.begin(), bytes.end(), short_record_.begin()), short_record_.end(),
               std::uint8_t{0});
-    record = short_record;
+    record = short_record_;
   }
   if (record_number == whole_copy_record) {
     std::copy(record.begin(), record.end(), current_node_record_.begin());
@@ -229,22 +282,22 @@ void IndexedNodeReader::Keep(std::int64_t record_number, std::span<const std::ui
     kept_bytes_ = (kept_bytes_ | (kBlockBytes - 1)) + 1;
   }
   const std::size_t block = kept_bytes_ >> kBlockShift;
-  if (block == blocks_.size())
+  if (block == blocks_.size()) {
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+  }
   char* const kept = blocks_[block].get() + (kept_bytes_ & (kBlockBytes - 1));
-  const bool deleted = LoadInt16(record, kDeletedOffset) == kDeletedMark;
-  kept[0] = deleted ? 1 : 0;
+  const PostalFields fields = FieldsOf(record);
+  kept[0] = fields.deleted ? 1 : 0;
   char* text = kept + 1 + kPostalFields.size();
+  const std::string_view columns[] = {fields.mail_name, fields.street,      fields.city,
+                                      fields.state,     fields.postal_code, fields.phone};
   for (std::size_t i = 0; i < kPostalFields.size(); ++i) {
-    // A deleted record is never listed: its fields are not worth their room.
-    const std::string_view field =
-        deleted ? std::string_view() : CleanFieldView(FieldBytes(record, kPostalFields[i]));
-    kept[1 + i] = static_cast<char>(field.size());
-    if (!field.empty()) std::memcpy(text, field.data(), field.size());
-    text += field.size();
+    kept[1 + i] = static_cast<char>(columns[i].size());
+    if (!columns[i].empty()) std::memcpy(text, columns[i].data(), columns[i].size());
+    text += columns[i].size();
   }
   kept_at_[static_cast<std::size_t>(record_number)] = static_cast<std::uint32_t>(kept_bytes_ + 1);
-  kept_bytes_ = static_cast<std::size_t>(text - kept) + kept_bytes_;
+  kept_bytes_ += static_cast<std::size_t>(text - kept);
 }
 
 }  // namespace ndr

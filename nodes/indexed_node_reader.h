@@ -57,9 +57,12 @@ class IndexedNodeReader {
 
  private:
   bool ReadNextEntries();
-  void FetchWanted(std::int64_t whole_copy_record);
-  std::span<const std::uint8_t> PieceBytes(std::int64_t first_record, std::int64_t last_record,
-                                           bool& end_seen);
+  void PrefetchWanted();
+  void ReadWanted(std::int64_t whole_copy_record);
+  std::span<const std::uint8_t> ReadPiece(std::int64_t first_record, std::int64_t last_record,
+                                          bool& end_seen);
+  std::span<const std::uint8_t> MappedRecord(std::int64_t record_number);
+  const char* Kept(std::uint32_t kept_at) const;
   void Keep(std::int64_t record_number, std::span<const std::uint8_t> bytes,
             std::int64_t whole_copy_record);
 
@@ -74,10 +77,14 @@ class IndexedNodeReader {
   std::vector<std::uint8_t> entries_;  // the entries read, at most one batch
   std::size_t entries_held_ = 0;
   std::size_t position_ = 0;
+  std::int64_t last_named_ = 0;        // the record that the last non-empty entry so far names
+  std::vector<std::uint16_t> wanted_;  // the records to fetch, ascending
+  NodeRecord short_record_;            // a record that the end of the file cuts, zero-filled
 
-  std::unique_ptr<FileView> view_;      // the node file mapped, when the host maps
-  std::vector<std::uint8_t> piece_;     // otherwise: the piece of it read last
-  std::vector<std::uint16_t> wanted_;   // the records to fetch, ascending
+  // A mapped file is read in place; otherwise the runs are read in pieces and only the postal
+  // fields of the wanted records are kept.
+  std::unique_ptr<FileView> view_;
+  std::vector<std::uint8_t> piece_;     // the piece read last
   std::vector<std::uint32_t> kept_at_;  // by record number: where its fields are kept, + 1
   // Per record: Deleted, six lengths, six texts; in blocks that never move.
   std::vector<std::unique_ptr<char[]>> blocks_;

@@ -88,15 +88,26 @@ class PosixFileView final : public FileView {
   PosixFileView(const PosixFileView&) = delete;
   PosixFileView& operator=(const PosixFileView&) = delete;
 
-  // On a share every fault would fetch a small window around itself, one round trip each; the
-  // kernel reads a range asked for here in requests as large as the file system takes.
+  // Fetches the range now, in file order, and enters it into the mapping, so that later reads
+  // in any order cost no faults: faults in random order on a share would each cost a round trip
+  // for a small window.
   void Prefetch(std::size_t offset_bytes, std::size_t length_bytes) const override {
     if (offset_bytes >= bytes_.size()) return;
     const std::size_t end = std::min(bytes_.size(), offset_bytes + length_bytes);
-    const auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data()) + offset_bytes;
-    const std::uintptr_t page_begin = begin & ~(g_page_bytes - 1);
-    const std::uintptr_t page_end = reinterpret_cast<std::uintptr_t>(bytes_.data()) + end;
-    madvise(reinterpret_cast<void*>(page_begin), page_end - page_begin, MADV_WILLNEED);
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const std::uintptr_t page_begin = (base + offset_bytes) & ~(g_page_bytes - 1);
+    void* const start = reinterpret_cast<void*>(page_begin);
+    const std::size_t length = base + end - page_begin;
+    // The reads start at once; without them a fault would fetch a window around itself,
+    // needlessly large for a short range.
+    madvise(start, length, MADV_WILLNEED);
+#ifdef MADV_POPULATE_READ
+    if (madvise(start, length, MADV_POPULATE_READ) == 0) return;
+#endif
+    // A kernel before Linux 5.14: touching each page in order does the same, fault by fault.
+    for (std::uintptr_t page = page_begin; page < base + end; page += g_page_bytes) {
+      static_cast<void>(*reinterpret_cast<const volatile std::uint8_t*>(page));
+    }
   }
 
  private:
@@ -126,7 +137,9 @@ std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t l
   // elsewhere sequential readahead reads twice its default, as for `cat`.
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   madvise(data, size_bytes, MADV_SEQUENTIAL);
+#ifdef MADV_HUGEPAGE
   madvise(data, size_bytes, MADV_HUGEPAGE);
+#endif
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   free_range->begin.store(begin);
   free_range->end.store(begin + size_bytes);
