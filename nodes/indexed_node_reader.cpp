@@ -25,9 +25,10 @@ constexpr std::int64_t kBatchEntries = kHighestRecordNumber + 1;
 constexpr std::int64_t kGapRecords = 16;
 // Records per read (256 KiB) when the host does not map the file.
 constexpr std::int64_t kPieceRecords = 64;
-// A wanted record's fields are touched this many wanted records ahead of their turn, so that the
-// walks of the page tables and the trips to memory overlap.
+// How far ahead of the walk records are asked for: their fields, and (mapped) further ahead one
+// line of each, which starts the walk of the page tables.
 constexpr std::size_t kTouchAheadRecords = 16;
+constexpr std::size_t kPageAheadEntries = 64;
 
 constexpr std::array<TextField, 6> kPostalFields = {kMailName, kStreet,     kCity,
                                                     kState,    kPostalCode, kPhone};
@@ -120,15 +121,11 @@ const PostalFields* IndexedNodeReader::Next() {
     if (entry == 0) continue;
     if (entry < 0) Fatal(ErrorCode::kBadRecordNumber, sites_.read_node);
     if (view_) {
-      // Records come in index order, scattered through the mapping: ask for the fields of an
-      // entry further on while this one is handed out.
-      if (position_ + kTouchAheadRecords < entries_held_) {
-        const std::int16_t ahead =
-            LoadInt16(entries_, (position_ + kTouchAheadRecords) * kIndexEntrySizeBytes);
-        if (ahead > 0 && ahead * kRecordBytes <= static_cast<std::int64_t>(view_->bytes().size())) {
-          TouchPostalFields(view_->bytes().data() + (ahead - 1) * kRecordBytes);
-        }
-      }
+      // Records come in index order, scattered through the mapping, so each costs a walk of the
+      // page tables and trips to memory. They overlap: far ahead one line of a record is asked
+      // for, which starts the walk; nearer, the lines of its fields.
+      if (const std::uint8_t* far = MappedAhead(kPageAheadEntries)) TouchLine(far + kDeletedOffset);
+      if (const std::uint8_t* near = MappedAhead(kTouchAheadRecords)) TouchPostalFields(near);
       fields_ = FieldsOf(MappedRecord(entry));
       return &fields_;
     }
@@ -249,6 +246,17 @@ std::span<const std::uint8_t> IndexedNodeReader::ReadPiece(std::int64_t first_re
   got_bytes = std::min(got_bytes, length_bytes);
   if (got_bytes < length_bytes) end_seen = true;
   return std::span<const std::uint8_t>(piece_).first(got_bytes);
+}
+
+// The mapped record that the entry `distance` entries after the next one names; nullptr when
+// there is none.
+const std::uint8_t* IndexedNodeReader::MappedAhead(std::size_t distance) const {
+  if (position_ + distance >= entries_held_) return nullptr;
+  const std::int16_t entry = LoadInt16(entries_, (position_ + distance) * kIndexEntrySizeBytes);
+  if (entry <= 0 || entry * kRecordBytes > static_cast<std::int64_t>(view_->bytes().size())) {
+    return nullptr;
+  }
+  return view_->bytes().data() + (entry - 1) * kRecordBytes;
 }
 
 // A whole record: in place in the mapping, or, where the end of the file cuts it, what the file

@@ -61,6 +61,7 @@ class IndexedNodeReader {
   void ReadWanted(std::int64_t whole_copy_record);
   std::span<const std::uint8_t> ReadPiece(std::int64_t first_record, std::int64_t last_record,
                                           bool& end_seen);
+  const std::uint8_t* MappedAhead(std::size_t distance) const;
   std::span<const std::uint8_t> MappedRecord(std::int64_t record_number);
   const char* Kept(std::uint32_t kept_at) const;
   void Keep(std::int64_t record_number, std::span<const std::uint8_t> bytes,
