@@ -74,18 +74,21 @@ std::size_t RunEnd(const std::vector<std::uint16_t>& wanted, std::size_t first) 
   return end;
 }
 
-// The postal fields of a whole record, as views into it.
-PostalFields FieldsOf(std::span<const std::uint8_t> record) {
-  PostalFields fields;
-  fields.deleted = LoadInt16(record, kDeletedOffset) == kDeletedMark;
-  if (fields.deleted) return fields;  // never listed: its fields are not worth cleaning
-  fields.mail_name = CleanFieldView(FieldBytes(record, kMailName));
-  fields.street = CleanFieldView(FieldBytes(record, kStreet));
-  fields.city = CleanFieldView(FieldBytes(record, kCity));
-  fields.state = CleanFieldView(FieldBytes(record, kState));
-  fields.postal_code = CleanFieldView(FieldBytes(record, kPostalCode));
-  fields.phone = CleanFieldView(FieldBytes(record, kPhone));
-  return fields;
+// Sets `fields` to the postal fields of a whole record, as views into it.
+inline void SetPostalFields(PostalFields& fields, const std::uint8_t* record) {
+  const std::span<const std::uint8_t> bytes(record, kNodeRecordSizeBytes);
+  if (LoadInt16(bytes, kDeletedOffset) == kDeletedMark) {
+    fields = PostalFields();  // never listed: its fields are not worth cleaning
+    fields.deleted = true;
+    return;
+  }
+  fields.deleted = false;
+  fields.mail_name = CleanFieldView(FieldBytes(bytes, kMailName));
+  fields.street = CleanFieldView(FieldBytes(bytes, kStreet));
+  fields.city = CleanFieldView(FieldBytes(bytes, kCity));
+  fields.state = CleanFieldView(FieldBytes(bytes, kState));
+  fields.postal_code = CleanFieldView(FieldBytes(bytes, kPostalCode));
+  fields.phone = CleanFieldView(FieldBytes(bytes, kPhone));
 }
 
 }  // namespace
@@ -105,6 +108,17 @@ IndexedNodeReader::IndexedNodeReader(Platform& platform, FileHandle index, FileH
 }
 
 IndexedNodeReader::~IndexedNodeReader() = default;
+
+// The mapped record that the entry `distance` entries after the next one names; nullptr when
+// there is none, or the mapping does not hold it whole.
+inline const std::uint8_t* IndexedNodeReader::MappedAhead(std::size_t distance) const {
+  if (position_ + distance >= entries_held_) return nullptr;
+  const std::int16_t entry = LoadInt16(entries_, (position_ + distance) * kIndexEntrySizeBytes);
+  if (entry <= 0 || entry * kRecordBytes > static_cast<std::int64_t>(view_->bytes().size())) {
+    return nullptr;
+  }
+  return view_->bytes().data() + (entry - 1) * kRecordBytes;
+}
 
 const PostalFields* IndexedNodeReader::Next() {
   for (;;) {
@@ -126,7 +140,10 @@ const PostalFields* IndexedNodeReader::Next() {
       // for, which starts the walk; nearer, the lines of its fields.
       if (const std::uint8_t* far = MappedAhead(kPageAheadEntries)) TouchLine(far + kDeletedOffset);
       if (const std::uint8_t* near = MappedAhead(kTouchAheadRecords)) TouchPostalFields(near);
-      fields_ = FieldsOf(MappedRecord(entry));
+      const auto offset = static_cast<std::size_t>((entry - 1) * kRecordBytes);
+      SetPostalFields(fields_, offset + kNodeRecordSizeBytes <= view_->bytes().size()
+                                   ? view_->bytes().data() + offset
+                                   : MappedRecord(entry).data());
       return &fields_;
     }
     // Kept in file order, so the walk jumps about in them: the same look ahead.
@@ -248,17 +265,6 @@ std::span<const std::uint8_t> IndexedNodeReader::ReadPiece(std::int64_t first_re
   return std::span<const std::uint8_t>(piece_).first(got_bytes);
 }
 
-// The mapped record that the entry `distance` entries after the next one names; nullptr when
-// there is none.
-const std::uint8_t* IndexedNodeReader::MappedAhead(std::size_t distance) const {
-  if (position_ + distance >= entries_held_) return nullptr;
-  const std::int16_t entry = LoadInt16(entries_, (position_ + distance) * kIndexEntrySizeBytes);
-  if (entry <= 0 || entry * kRecordBytes > static_cast<std::int64_t>(view_->bytes().size())) {
-    return nullptr;
-  }
-  return view_->bytes().data() + (entry - 1) * kRecordBytes;
-}
-
 // A whole record: in place in the mapping, or, where the end of the file cuts it, what the file
 // holds of it followed by zero bytes.
 std::span<const std::uint8_t> IndexedNodeReader::MappedRecord(std::int64_t record_number) {
@@ -294,7 +300,8 @@ void IndexedNodeReader::Keep(std::int64_t record_number, std::span<const std::ui
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
   }
   char* const kept = blocks_[block].get() + (kept_bytes_ & (kBlockBytes - 1));
-  const PostalFields fields = FieldsOf(record);
+  PostalFields fields;
+  SetPostalFields(fields, record.data());
   kept[0] = fields.deleted ? 1 : 0;
   char* text = kept + 1 + kPostalFields.size();
   const std::string_view columns[] = {fields.mail_name, fields.street,      fields.city,
