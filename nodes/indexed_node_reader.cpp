@@ -132,21 +132,24 @@ const PostalFields* IndexedNodeReader::Next() {
     }
     const std::int16_t entry = LoadInt16(entries_, position_ * kIndexEntrySizeBytes);
     ++position_;
+    // Records come in index order, scattered through the mapping, so each costs a walk of the
+    // page tables and trips to memory. They overlap: far ahead one line of a record is asked for,
+    // which starts the walk; nearer, the lines of its fields. Counted in entries, empty ones too,
+    // so that a sparse node area leaves them as much time.
+    if (view_) {
+      if (const std::uint8_t* far = MappedAhead(kPageAheadEntries)) TouchLine(far + kDeletedOffset);
+      if (const std::uint8_t* near = MappedAhead(kTouchAheadRecords)) TouchPostalFields(near);
+    }
     if (entry == 0) continue;
     if (entry < 0) Fatal(ErrorCode::kBadRecordNumber, sites_.read_node);
     if (view_) {
-      // Records come in index order, scattered through the mapping, so each costs a walk of the
-      // page tables and trips to memory. They overlap: far ahead one line of a record is asked
-      // for, which starts the walk; nearer, the lines of its fields.
-      if (const std::uint8_t* far = MappedAhead(kPageAheadEntries)) TouchLine(far + kDeletedOffset);
-      if (const std::uint8_t* near = MappedAhead(kTouchAheadRecords)) TouchPostalFields(near);
       const auto offset = static_cast<std::size_t>((entry - 1) * kRecordBytes);
       SetPostalFields(fields_, offset + kNodeRecordSizeBytes <= view_->bytes().size()
                                    ? view_->bytes().data() + offset
                                    : MappedRecord(entry).data());
       return &fields_;
     }
-    // Kept in file order, so the walk jumps about in them: the same look ahead.
+    // Kept in file order, so the walk jumps about in them: a look ahead too.
     if (position_ + kTouchAheadRecords < entries_held_) {
       const std::int16_t ahead =
           LoadInt16(entries_, (position_ + kTouchAheadRecords) * kIndexEntrySizeBytes);
