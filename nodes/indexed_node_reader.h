@@ -30,12 +30,14 @@ struct PostalFields {
 // Walks the index entries from the first to the last and gives, for each entry that is not 0,
 // the record it names as the read rule reads it (past the end of the file: zero bytes).
 //
-// The records are fetched in ascending file order, a run of wanted records with small gaps in one
-// large request, and only their postal fields are kept; so a share or a cold disk sees few
-// requests, and memory holds fields, never records. What a user sees stays as if each entry were
-// read in turn: a negative entry is fatal ("Bad record number") when the walk reaches it, after
-// the entries before it; a failed read is fatal when the walk reaches the first entry whose
-// record it left unread; after the walk `current_node_record` holds the last record named.
+// The records of a batch of entries are fetched before its walk, in ascending file order, each
+// run of wanted records with small gaps in few large requests, so that a share or a cold disk
+// sees few requests. A mapped node file is then read in place; otherwise only the postal fields
+// of each wanted record are kept, never the records. What a user sees stays as if each entry
+// were read in turn: a negative entry is fatal ("Bad record number") when the walk reaches it,
+// after the entries before it; a failed read is fatal when the walk reaches the first entry
+// whose record it left unread; once Next has returned nullptr, `current_node_record` holds the
+// last record named.
 class IndexedNodeReader {
  public:
   struct Sites {

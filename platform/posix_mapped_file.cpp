@@ -131,10 +131,10 @@ std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t l
   // records pays for few pages.
   void* data = mmap(nullptr, size_bytes, PROT_READ, MAP_SHARED, descriptor, 0);
   if (data == MAP_FAILED) return nullptr;
-  // Readers go through a view in file order: told so, the kernel fetches what they touch in
-  // large requests, which a file server answers with few round trips. Huge pages, where the file
-  // system takes them, make a fault read 2 MiB at once (and map it at once when cached);
-  // elsewhere sequential readahead reads twice its default, as for `cat`.
+  // Readers fetch a view's ranges in file order (Prefetch): told so, the kernel reads them in
+  // large requests, which a file server answers with few round trips. Where the file system
+  // takes huge pages, 2 MiB at a time (mapped at once, too, when cached); elsewhere its
+  // sequential readahead, twice the default, as for `cat`.
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   madvise(data, size_bytes, MADV_SEQUENTIAL);
 #ifdef MADV_HUGEPAGE
