@@ -1,11 +1,13 @@
 // gen_net: writes a realistic net for benchmarking, and the mailing list that it must produce.
 //
-//   gen_net RECORDS DIR [SEED]
+//   gen_net [--listed N] RECORDS DIR [SEED]
 //
 // DIR receives NODEDUES.CFG (home net 2:250), N4F1A.IDX, N4F1A.NOD and EXPECTED.TXT, the list
 // that `ndr-0003 RCF` must write for that net. The net has RECORDS node records (1 to 32767):
 // about a quarter nodes spread over the node area, the rest points, 5 % deleted, and the records
-// in shuffled order so that consecutive index entries jump around the node record file.
+// in shuffled order so that consecutive index entries jump around the node record file. With
+// --listed N the index keeps only the entries of N records spread evenly through the node file
+// (the others are emptied): a large file of which a report needs only a few records.
 //
 // The expected list is built from the generated field values with a plain blank trim of its own;
 // it never runs the module's routines, so a fault there cannot hide itself.
@@ -210,8 +212,14 @@ int Fail(const char* what, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int listed = 0;
+  if (argc > 2 && std::string_view(argv[1]) == "--listed") {
+    listed = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: gen_net RECORDS DIR [SEED]\n");
+    std::fprintf(stderr, "usage: gen_net [--listed N] RECORDS DIR [SEED]\n");
     return 2;
   }
   const int record_count = std::atoi(argv[1]);
@@ -260,6 +268,13 @@ int main(int argc, char** argv) {
     entries.push_back(record);
     records[static_cast<std::size_t>(record - 1)] =
         MakeRecord(random, static_cast<std::int16_t>(host), static_cast<std::int16_t>(point));
+  }
+
+  if (listed > 0) {
+    const int step = std::max(1, record_count / listed);
+    for (std::int16_t& entry : entries) {
+      if (entry != 0 && ((entry - 1) % step != 0 || (entry - 1) / step >= listed)) entry = 0;
+    }
   }
 
   std::string config = ndr::testing::ConfigRecordBytes(0, 0, kZone, kNet) +

@@ -38,6 +38,10 @@ class FileView {
  public:
   virtual ~FileView() = default;
   std::span<const std::uint8_t> bytes() const { return bytes_; }
+  // Fetches bytes() [offset_bytes, offset_bytes + length_bytes) now, in large requests, so that
+  // reading them later, in any order, costs no further requests; readers call it for the ranges
+  // they will read, in file order. Never fails: what cannot be fetched now is fetched when read.
+  virtual void Prefetch(std::size_t /*offset_bytes*/, std::size_t /*length_bytes*/) const {}
 
  protected:
   std::span<const std::uint8_t> bytes_;

@@ -1,6 +1,7 @@
 // File mappings, and the SIGBUS handler that turns the lost pages of a shrunken file into zeros.
 #include "platform/posix_mapped_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -87,6 +88,28 @@ class PosixFileView final : public FileView {
   PosixFileView(const PosixFileView&) = delete;
   PosixFileView& operator=(const PosixFileView&) = delete;
 
+  // Fetches the range now, in file order, and enters it into the mapping, so that later reads
+  // in any order cost no faults: faults in random order on a share would each cost a round trip
+  // for a small window.
+  void Prefetch(std::size_t offset_bytes, std::size_t length_bytes) const override {
+    if (offset_bytes >= bytes_.size()) return;
+    const std::size_t end = std::min(bytes_.size(), offset_bytes + length_bytes);
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const std::uintptr_t page_begin = (base + offset_bytes) & ~(g_page_bytes - 1);
+    void* const start = reinterpret_cast<void*>(page_begin);
+    const std::size_t length = base + end - page_begin;
+    // The reads start at once; without them a fault would fetch a window around itself,
+    // needlessly large for a short range.
+    madvise(start, length, MADV_WILLNEED);
+#ifdef MADV_POPULATE_READ
+    if (madvise(start, length, MADV_POPULATE_READ) == 0) return;
+#endif
+    // A kernel before Linux 5.14: touching each page in order does the same, fault by fault.
+    for (std::uintptr_t page = page_begin; page < base + end; page += g_page_bytes) {
+      static_cast<void>(*reinterpret_cast<const volatile std::uint8_t*>(page));
+    }
+  }
+
  private:
   MappedRange& range_;
 };
@@ -108,6 +131,15 @@ std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t l
   // records pays for few pages.
   void* data = mmap(nullptr, size_bytes, PROT_READ, MAP_SHARED, descriptor, 0);
   if (data == MAP_FAILED) return nullptr;
+  // Readers fetch a view's ranges in file order (Prefetch): told so, the kernel reads them in
+  // large requests, which a file server answers with few round trips. Where the file system
+  // takes huge pages, 2 MiB at a time (mapped at once, too, when cached); elsewhere its
+  // sequential readahead, twice the default, as for `cat`.
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  madvise(data, size_bytes, MADV_SEQUENTIAL);
+#ifdef MADV_HUGEPAGE
+  madvise(data, size_bytes, MADV_HUGEPAGE);
+#endif
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   free_range->begin.store(begin);
   free_range->end.store(begin + size_bytes);

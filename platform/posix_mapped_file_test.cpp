@@ -81,6 +81,35 @@ TEST(PosixMappedFileTest, BytesThatAShrinkingFileLosesReadAsZeros) {
   }
 }
 
+// Prefetch is a request only: any range, also one the file no longer holds, leaves the bytes as
+// they are.
+TEST(PosixMappedFileTest, PrefetchOfAnyRangeLeavesTheBytesAsTheyAre) {
+  struct Case {
+    std::size_t offset_bytes;
+    std::size_t length_bytes;
+    std::size_t kept_bytes;  // what the file keeps before the prefetch: it may shrink
+  };
+  const Case cases[] = {
+      {0, 5 * kPage + 7, 5 * kPage + 7},        // the whole view
+      {kPage + 100, 10, 5 * kPage + 7},         // inside one page, not at its start
+      {3 * kPage, 100 * kPage, 5 * kPage + 7},  // past the view's end
+      {6 * kPage, kPage, 5 * kPage + 7},        // wholly past it
+      {0, 5 * kPage + 7, 2 * kPage + 1},        // pages the file has lost since it was mapped
+  };
+  for (const Case& c : cases) {
+    TempFile file(5 * kPage + 7);
+    const auto view = MapDescriptorForReading(file.fd(), 5 * kPage + 7);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(ftruncate(file.fd(), static_cast<off_t>(c.kept_bytes)), 0);
+    view->Prefetch(c.offset_bytes, c.length_bytes);
+    ASSERT_EQ(view->bytes().size(), 5 * kPage + 7);
+    for (std::size_t i = 0; i < view->bytes().size(); ++i) {
+      const std::uint8_t want = i < c.kept_bytes ? TempFile::ByteAt(i) : 0;
+      ASSERT_EQ(view->bytes()[i], want) << "byte " << i << ", prefetch at " << c.offset_bytes;
+    }
+  }
+}
+
 TEST(PosixMappedFileTest, ManyViewsOneAfterAnotherAndSeveralAtOnce) {
   TempFile file(2 * kPage);
   for (int round = 0; round < 40; ++round) {

@@ -63,10 +63,11 @@ constexpr Win32Mapping kWin32Mappings[] = {
 
 constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// Opens through the wide API; the DOS path's bytes are OEM text.
+// Opens through the wide API; the DOS path's bytes are OEM text. Files are read and written in
+// ascending order: told so, the cache (and a share's client) fetches ahead in larger pieces.
 HANDLE OpenPath(const std::wstring& path, DWORD access, DWORD disposition) {
   return ::CreateFileW(path.c_str(), access, kShareWithOthers, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
 OVERLAPPED At(std::int64_t offset_bytes) {

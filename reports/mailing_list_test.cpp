@@ -26,8 +26,14 @@ constexpr char kReport[] = "D\\NDR-0003.TXT";
 constexpr char kResult[] = "D\\NDR-0003.RCF";
 
 NodeSpec Node(std::string name, std::int16_t deleted = 0) {
-  return {.zone = 2, .net = 250, .mail_name = std::move(name), .street = "1 Main St",
-          .city = "Springfield", .state = "IL", .postal_code = "62701", .phone = "217-555-0100",
+  return {.zone = 2,
+          .net = 250,
+          .mail_name = std::move(name),
+          .street = "1 Main St",
+          .city = "Springfield",
+          .state = "IL",
+          .postal_code = "62701",
+          .phone = "217-555-0100",
           .deleted = deleted};
 }
 
@@ -57,8 +63,7 @@ TEST_F(MailingListTest, ListsLiveRecordsInIndexOrderWithCleanedColumns) {
   padded.phone = " 555-0199 ";
   padded.postal_code = "62702, USA";
   platform_.AddFile(kNodes, NodeRecordBytes(Node("Deleted", -1)) + NodeRecordBytes(padded) +
-                                NodeRecordBytes(Node("Bob, Jr", 1)) +
-                                NodeRecordBytes(Node("Zed")));
+                                NodeRecordBytes(Node("Bob, Jr", 1)) + NodeRecordBytes(Node("Zed")));
   platform_.AddFile(kIndex, IndexWithNodes({{0, 4}, {3, 1}, {7, 2}}, {0, 3, 2}));
   EXPECT_EQ(Report(),
             "Zed,1 Main St,Springfield,IL,62701,217-555-0100\r\n"
@@ -142,9 +147,9 @@ TEST_F(MailingListTest, EarlierOutputIsReplacedNotAppended) {
 
 TEST_F(MailingListTest, FilesAreTouchedInTheirOrder) {
   MailingListReport(state_);
-  const std::vector<std::string> want = {
-      "create D\\NDR-0003.RCF", "close D\\NDR-0003.RCF", "open D\\N4F1A.NOD",
-      "open D\\N4F1A.IDX",      "create D\\NDR-0003.TXT", "close D\\NDR-0003.TXT"};
+  const std::vector<std::string> want = {"create D\\NDR-0003.RCF", "close D\\NDR-0003.RCF",
+                                         "open D\\N4F1A.NOD",      "open D\\N4F1A.IDX",
+                                         "create D\\NDR-0003.TXT", "close D\\NDR-0003.TXT"};
   EXPECT_EQ(platform_.log, want);
 }
 
@@ -193,7 +198,8 @@ TEST(MailingListMappingTest, MappedAndReadRecordsGiveTheSameListAndLastRecord) {
   };
   std::string node_file;
   for (int r = 1; r <= 5; ++r) {
-    NodeSpec node_fields = Node("Sysop " + std::to_string(r), static_cast<std::int16_t>(r == 2 ? -1 : 0));
+    NodeSpec node_fields =
+        Node("Sysop " + std::to_string(r), static_cast<std::int16_t>(r == 2 ? -1 : 0));
     node_fields.node = static_cast<std::int16_t>(r);
     node_fields.phone = "217-555-010" + std::to_string(r);
     node_file += NodeRecordBytes(node_fields);
@@ -264,6 +270,63 @@ TEST(MailingListMappingTest, ListsLongerThanTheOutputBufferArriveWhole) {
   state.current_net = 250;
   MailingListReport(state);
   EXPECT_EQ(platform.FileBytes("NDR-0003.TXT"), want);
+}
+
+// A failure part way through the walk: the report file holds the lines of the entries before the
+// failing one, as when each entry was read in turn, and the run ends with the report's read site.
+TEST(MailingListFailureTest, FailureInTheWalkKeepsTheLinesBeforeIt) {
+  struct Case {
+    const char* name;
+    bool can_map;
+    int failing_read;                   // 0: none; else the Nth read (the first is the index)
+    std::vector<std::int16_t> entries;  // records 1 to 256 exist
+    std::size_t lines_kept;
+    ErrorCode error;
+  };
+  std::vector<std::int16_t> scattered;  // every record once, far from file order
+  for (int i = 0; i < 256; ++i) scattered.push_back(static_cast<std::int16_t>((i * 37) % 256 + 1));
+  std::vector<std::int16_t> with_negative = scattered;
+  with_negative.insert(with_negative.begin() + 200, {0, -1, 5});
+  // The second read of the node file (records 65 to 128) fails: the walk stops at the first
+  // entry naming one of them or a later one.
+  const auto first_unread = static_cast<std::size_t>(
+      std::find_if(scattered.begin(), scattered.end(), [](auto entry) { return entry >= 65; }) -
+      scattered.begin());
+  const Case cases[] = {
+      {"negative entry, read", false, 0, with_negative, 200, ErrorCode::kBadRecordNumber},
+      {"negative entry, mapped", true, 0, with_negative, 200, ErrorCode::kBadRecordNumber},
+      {"failed read", false, 3, scattered, first_unread, ErrorCode::kDeviceIoError},
+  };
+  std::string node_file;
+  std::vector<std::string> lines(257);
+  for (int r = 1; r <= 256; ++r) {
+    node_file += NodeRecordBytes(Node("Sysop " + std::to_string(r)));
+    lines[r] = "Sysop " + std::to_string(r) + ",1 Main St,Springfield,IL,62701,217-555-0100\r\n";
+  }
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.can_map = c.can_map;
+    platform.AddFile("N4F1A.NOD", node_file);
+    platform.AddFile("N4F1A.IDX", IndexBytes(c.entries));
+    if (c.failing_read > 0) platform.FailOn(testing::FileOp::kRead, c.failing_read, c.error);
+    RunState state(platform);
+    state.current_zone = 2;
+    state.current_net = 250;
+    InstallFatalPlatform(&platform);
+    int exit_code = 0;
+    try {
+      MailingListReport(state);
+    } catch (const testing::ExitCalled& exit) {
+      exit_code = exit.exit_code;
+    }
+    InstallFatalPlatform(nullptr);
+    EXPECT_EQ(exit_code, 255) << c.name;
+    EXPECT_EQ(platform.standard_output, FatalReportText(c.error, {kReportsSegment, 0x0060}))
+        << c.name;
+    std::string want;
+    for (std::size_t i = 0; i < c.lines_kept; ++i) want += lines[c.entries[i]];
+    EXPECT_EQ(platform.FileBytes("NDR-0003.TXT"), want) << c.name;
+  }
 }
 
 }  // namespace

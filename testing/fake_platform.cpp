@@ -2,6 +2,7 @@
 #include "testing/fake_platform.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ndr::testing {
 
@@ -140,12 +141,20 @@ namespace {
 
 class SnapshotView final : public FileView {
  public:
-  explicit SnapshotView(std::string_view bytes) : copy_(bytes.begin(), bytes.end()) {
+  SnapshotView(std::string_view bytes, std::vector<std::string>& log, std::string key)
+      : copy_(bytes.begin(), bytes.end()), log_(log), key_(std::move(key)) {
     bytes_ = copy_;
+  }
+
+  void Prefetch(std::size_t offset_bytes, std::size_t length_bytes) const override {
+    log_.push_back("prefetch " + key_ + " " + std::to_string(offset_bytes) + " " +
+                   std::to_string(length_bytes));
   }
 
  private:
   std::vector<std::uint8_t> copy_;
+  std::vector<std::string>& log_;
+  std::string key_;
 };
 
 }  // namespace
@@ -158,7 +167,8 @@ std::unique_ptr<FileView> FakePlatform::MapForReading(FileHandle handle,
   const std::size_t mapped_bytes = std::min(bytes.size(), static_cast<std::size_t>(length_bytes));
   if (mapped_bytes == 0) return nullptr;
   log.push_back("map " + it->second.key);
-  return std::make_unique<SnapshotView>(std::string_view(bytes).substr(0, mapped_bytes));
+  return std::make_unique<SnapshotView>(std::string_view(bytes).substr(0, mapped_bytes), log,
+                                        it->second.key);
 }
 
 ErrorCode FakePlatform::HostClose(FileHandle handle) {

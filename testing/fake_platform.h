@@ -57,7 +57,8 @@ class FakePlatform : public Platform {
                    std::size_t& got_bytes) override;
   ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
                     std::span<const std::uint8_t> bytes) override;
-  // A copy of the file's bytes taken now, as a mapping that no later write reaches.
+  // A copy of the file's bytes taken now, as a mapping that no later write reaches; its
+  // Prefetch calls go into the log ("prefetch KEY OFFSET LENGTH").
   std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
