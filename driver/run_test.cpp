@@ -117,36 +117,43 @@ TEST(FatalReportTest, FailureInsideTheRunGoesThroughTheInstalledPlatform) {
   EXPECT_FALSE(platform.HasFile("C:\\MISSING\\NODEDUES.CFG"));
 }
 
-// Runs out of memory in the read of the `nth` node record, as a host call that allocates would.
+// Runs out of memory in the `nth` write of the list, as a host call that allocates would: the
+// list has been written in part by then.
 class MemoryShortPlatform : public FakePlatform {
  public:
-  explicit MemoryShortPlatform(int nth) : nth_(nth) { can_map = false; }
-  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override {
-    const ErrorCode code = FakePlatform::OpenRecordFile(dos_path, handle);
-    if (dos_path.ends_with(".NOD")) nodes_ = handle;
+  explicit MemoryShortPlatform(int nth) : nth_(nth) {}
+  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override {
+    const ErrorCode code = FakePlatform::CreateFile(dos_path, handle);
+    if (dos_path.ends_with(".TXT")) list_ = handle;
     return code;
   }
-  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
-                   std::size_t& got_bytes) override {
-    if (handle == nodes_ && ++reads_ == nth_) throw std::bad_alloc();
-    return FakePlatform::ReadAt(handle, offset_bytes, buffer, got_bytes);
+  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                    std::span<const std::uint8_t> bytes) override {
+    if (handle == list_ && ++writes_ == nth_) throw std::bad_alloc();
+    return FakePlatform::WriteAt(handle, offset_bytes, bytes);
   }
 
  private:
   int nth_;
-  int reads_ = 0;
-  FileHandle nodes_ = 0;
+  int writes_ = 0;
+  FileHandle list_ = 0;
 };
 
 TEST(FatalReportTest, RunningOutOfMemoryEndsThroughTheFatalPathKeepingTheList) {
-  MemoryShortPlatform platform(4);
+  MemoryShortPlatform platform(2);
   platform.command_tail = "RCF";
   platform.environment["NODEDUES"] = testing::kNetDataDir;
   platform.AddFile(testing::kNetConfig,
                    testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250));
-  platform.AddFile(testing::kNetNodes,
-                   testing::NodeRecordBytes({.zone = 2, .net = 250, .node = 1, .mail_name = "A"}));
-  platform.AddFile(testing::kNetIndex, testing::IndexBytes(std::vector<std::int16_t>(6, 1)));
+  const testing::NodeSpec node{.zone = 2,
+                               .net = 250,
+                               .node = 1,
+                               .mail_name = "Alexandra Featherstonehaugh",
+                               .street = "1234 Long Meadow Lane, Unit 5",
+                               .city = "Springfield"};
+  platform.AddFile(testing::kNetNodes, testing::NodeRecordBytes(node));
+  // Enough lines that the list goes out in several writes.
+  platform.AddFile(testing::kNetIndex, testing::IndexBytes(std::vector<std::int16_t>(3000, 1)));
   try {
     RunProgram(platform);
   } catch (const ExitCalled& exit) {
@@ -155,11 +162,12 @@ TEST(FatalReportTest, RunningOutOfMemoryEndsThroughTheFatalPathKeepingTheList) {
   EXPECT_EQ(platform.standard_output,
             "\r\nOut of memory in line No line number in module NDR-0003 at address 1000:0010\r\n");
   EXPECT_EQ(platform.OpenFileCount(), 0U);
-  const std::string line = "A,,,,,\r\n";
-  const std::string full = "NET 250 MAILING LIST\r\n" + line + line + line + line + line + line;
+  const std::string line =
+      "Alexandra Featherstonehau,1234 Long Meadow Lane, Unit 5,Springfield,,,\r\n";
+  std::string full = "NET 250 MAILING LIST\r\n";
+  for (int i = 0; i < 3000; ++i) full += line;
   const std::string list = platform.FileBytes(testing::kNetReport).value_or("");
   EXPECT_GT(list.size(), line.size()) << "no line of the list was kept";
-  EXPECT_TRUE(list.ends_with("\r\n")) << list;
   EXPECT_LT(list.size(), full.size());
   EXPECT_EQ(list, full.substr(0, list.size()));
 }

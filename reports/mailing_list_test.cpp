@@ -312,14 +312,13 @@ TEST(MailingListFailureTest, FailureInTheWalkKeepsTheLinesBeforeIt) {
     RunState state(platform);
     state.current_zone = 2;
     state.current_net = 250;
-    InstallFatalPlatform(&platform);
     int exit_code = 0;
     try {
+      const FatalPlatformScope fatal_platform(platform);
       MailingListReport(state);
     } catch (const testing::ExitCalled& exit) {
       exit_code = exit.exit_code;
     }
-    InstallFatalPlatform(nullptr);
     EXPECT_EQ(exit_code, 255) << c.name;
     EXPECT_EQ(platform.standard_output, FatalReportText(c.error, {kReportsSegment, 0x0060}))
         << c.name;
