@@ -29,6 +29,12 @@ std::string HostPathFor(std::string_view dos_path);
 // argv[1..] joined by single blanks, cut at the first CR, where a DOS command tail ends.
 std::string CommandTailFromArguments(int argc, char** argv);
 
+// What makes two names one file: the device and the inode.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+
 // Handles are small numbers from 1 up, indexes into a table of open descriptors.
 class PosixPlatform final : public Platform {
  public:
@@ -39,6 +45,7 @@ class PosixPlatform final : public Platform {
 
   ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
   ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
+  void ProtectInput(std::string_view dos_path) override;
   ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
   ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
                    std::size_t& got_bytes) override;
@@ -63,7 +70,8 @@ class PosixPlatform final : public Platform {
   int DescriptorOf(FileHandle handle) const;
 
   std::string command_tail_;
-  std::vector<int> descriptors_;  // -1 marks a free slot
+  std::vector<int> descriptors_;      // -1 marks a free slot
+  std::vector<FileIdentity> inputs_;  // plain files the run reads, open or closed since
 };
 
 }  // namespace ndr

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct ChildRequest {
   // The child's whole environment: nothing of the test's own environment is passed on.
   std::map<std::string, std::string> environment;
   std::string working_directory;  // empty: the test's own
+  // Standard files (0 input, 1 output, 2 error) that the child starts without: closed on POSIX,
+  // no handle on Windows. What it would have written there is lost.
+  std::set<int> closed_standard_files;
 };
 
 struct ChildResult {
@@ -22,7 +26,9 @@ struct ChildResult {
   int signal = 0;      // the signal that ended it, else 0
 };
 
-// Runs the request with standard input from the null device and waits for the child's end.
+// Runs the request with standard input from the null device and waits for the child's end. The
+// child starts with every signal at its default action and none blocked, whatever the test's.
+// Several children may be run at once from different threads.
 // A program that cannot be started gives exit code 127 and the reason in standard_error; a
 // failure of the test machinery itself throws std::runtime_error.
 ChildResult RunChild(const ChildRequest& request);

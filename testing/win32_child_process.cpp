@@ -121,6 +121,8 @@ ChildResult RunChild(const ChildRequest& request) {
   startup.hStdInput = null_input.get();
   startup.hStdOutput = output_write.get();
   startup.hStdError = error_write.get();
+  HANDLE* const standard[] = {&startup.hStdInput, &startup.hStdOutput, &startup.hStdError};
+  for (const int closed : request.closed_standard_files) *standard[closed] = nullptr;
   PROCESS_INFORMATION process{};
   const std::wstring directory = Wide(request.working_directory);
   ChildResult result;
