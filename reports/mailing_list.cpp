@@ -112,18 +112,18 @@ void AppendDataLine(TextFileWriter& report, std::span<const std::uint8_t> record
 
 void MailingListReport(RunState& state) {
   Platform& platform = state.platform;
-  const std::string nodes_path =
-      NodeFilePath(state.data_dir, state.current_zone, state.current_net);
-  const std::string index_path =
-      IndexFilePath(state.data_dir, state.current_zone, state.current_net);
   // The result-code file is written before the net's files are opened; one that is a link to
   // either must not empty it.
-  platform.ProtectInput(nodes_path);
-  platform.ProtectInput(index_path);
+  platform.ProtectInput(NodeFilePath(state.data_dir, state.current_zone, state.current_net));
+  platform.ProtectInput(IndexFilePath(state.data_dir, state.current_zone, state.current_net));
   WriteResultCodeFile(state);
 
-  const FileHandle nodes = OpenByOpenRule(platform, nodes_path, kSiteOpenNodes);
-  const FileHandle index = OpenByOpenRule(platform, index_path, kSiteOpenIndex);
+  const FileHandle nodes =
+      OpenByOpenRule(platform, NodeFilePath(state.data_dir, state.current_zone, state.current_net),
+                     kSiteOpenNodes);
+  const FileHandle index =
+      OpenByOpenRule(platform, IndexFilePath(state.data_dir, state.current_zone, state.current_net),
+                     kSiteOpenIndex);
   TextFileWriter report(platform,
                         CreateAnew(platform, state.data_dir + "NDR-0003.TXT", kSiteCreateReport),
                         kSiteWriteReport);
