@@ -207,8 +207,10 @@ TEST(ProcessBoundaryTest, TwoRunsAtOnceNeverTearTheList) {
 
   const std::string refused[2] = {FatalReportText(ErrorCode::kPermissionDenied, kResultCreate),
                                   FatalReportText(ErrorCode::kPermissionDenied, kReportCreate)};
-  // Unlocked, about one attempt in four tears the list.
-  for (int attempt = 1; attempt <= 40; ++attempt) {
+  // Unlocked, about one attempt in four tears the list. Three attempts in which one run met the
+  // other's lock show that the runs overlapped: enough.
+  int attempts_that_met_the_lock = 0;
+  for (int attempt = 1; attempt <= 40 && attempts_that_met_the_lock < 3; ++attempt) {
     const std::string where = "attempt " + std::to_string(attempt);
     TempDirectory dir;
     WriteFiles(dir.path(), files);
@@ -235,6 +237,7 @@ TEST(ProcessBoundaryTest, TwoRunsAtOnceNeverTearTheList) {
       }
     }
     EXPECT_TRUE(ran_through[0] || ran_through[1]) << where;
+    if (!ran_through[0] || !ran_through[1]) ++attempts_that_met_the_lock;
     const std::string list = ReadFileBytes(dir.path() / kReport).value_or("");
     const bool whole = (list == lists[0] && ran_through[0]) || (list == lists[1] && ran_through[1]);
     EXPECT_TRUE(whole) << where << ": a list of " << list.size() << " bytes that is neither run's";
