@@ -117,19 +117,20 @@ Files With(Files files, const std::string& name, const std::string& bytes) {
   return files;
 }
 
-// The built program on `data_dir`, with RCF on its command line; with `max_files` above 0 the
-// process may hold no more open files than that, standard input, output and error included.
-ChildResult RunOn(const fs::path& data_dir, int max_files = 0) {
+// The built program on `data_dir`, with RCF on its command line, under the shell's `ulimit`
+// options when `limit` is not empty ("-n 4": no more open files than four, standard input,
+// output and error included).
+ChildResult RunOn(const fs::path& data_dir, const std::string& limit = "") {
   static TempDirectory working_directory;  // where a stray relative path would land
   testing::ChildRequest request;
   request.program = NDR_PROGRAM_PATH;
   request.arguments = {"RCF"};
   request.environment = {{"NODEDUES", data_dir.string()}};
   request.working_directory = working_directory.path().string();
-  if (max_files > 0) {
-    // Handles that the test runner leaves open must not count against the limit.
-    const std::string script = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " +
-                               std::to_string(max_files) + " && exec \"$0\" \"$@\"";
+  if (!limit.empty()) {
+    // Handles that the test runner leaves open must not count against a limit of files.
+    const std::string script =
+        "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit " + limit + " && exec \"$0\" \"$@\"";
     request.arguments = {"-c", script, NDR_PROGRAM_PATH, "RCF"};
     request.program = "/bin/sh";
   }
@@ -267,6 +268,36 @@ TEST(FaultTest, WritesThatTheFullDeviceRefusesAreDiskFull) {
   }
 }
 
+// A file-size limit ends the write, not the process: the run must not die by a signal before it
+// has said why.
+TEST(FaultTest, FileSizeLimitIsDiskFull) {
+  const int listings = 2000;
+  const Files files = NetFiles(listings);
+  struct Case {
+    int limit_blocks;  // of 512 bytes
+    CallSite site;
+  };
+  const Case cases[] = {{0, kResultWrite}, {40, kReportWrite}};
+  for (const Case& c : cases) {
+    const std::string where = "ulimit -f " + std::to_string(c.limit_blocks);
+    TempDirectory dir;
+    WriteFiles(dir.path(), files);
+    ExpectFatal(RunOn(dir.path(), "-f " + std::to_string(c.limit_blocks)), ErrorCode::kDiskFull,
+                c.site, where);
+    Files left = DirectoryFiles(dir.path());
+    if (c.limit_blocks == 0) {  // not even the result code fit
+      ExpectFiles(dir.path(), With(files, kResult, ""), where);
+      continue;
+    }
+    const std::string report = left[kReport];
+    const std::string full = FullReport(listings);
+    EXPECT_EQ(report.size(), c.limit_blocks * 512u) << where << ": the report holds what fit";
+    EXPECT_EQ(report, full.substr(0, report.size())) << where;
+    left.erase(kReport);
+    EXPECT_EQ(Differences(With(files, kResult, kResultCode), left), "") << where;
+  }
+}
+
 TEST(FaultTest, NoFreeFileHandleIsTooManyFiles) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer runtime of this build needs free file handles of its own; the "
@@ -284,8 +315,9 @@ TEST(FaultTest, NoFreeFileHandleIsTooManyFiles) {
     TempDirectory dir;
     const Files files = NetFiles();
     WriteFiles(dir.path(), files);
-    const std::string where = "ulimit -n " + std::to_string(c.max_files);
-    ExpectFatal(RunOn(dir.path(), c.max_files), ErrorCode::kTooManyFiles, c.site, where);
+    const std::string limit = "-n " + std::to_string(c.max_files);
+    const std::string where = "ulimit " + limit;
+    ExpectFatal(RunOn(dir.path(), limit), ErrorCode::kTooManyFiles, c.site, where);
     ExpectFiles(dir.path(), With(files, kResult, kResultCode), where);
   }
 }

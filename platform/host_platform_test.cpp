@@ -5,11 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -177,6 +180,98 @@ TEST(HostFileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
   // handle is open).
   EXPECT_TRUE(fs::remove(dir.path() / "A"));
   EXPECT_TRUE(fs::remove(dir.path() / "B"));
+}
+
+// A file being written is held against every other run (each run has a platform of its own).
+TEST(HostFileTest, AFileBeingWrittenIsRefusedToAnotherRunUntilItIsClosed) {
+  TempDirectory dir;
+  dir.Write("NDR-0003.TXT", "old");
+  const std::string path = dir.Dos() + "NDR-0003.TXT";
+  const auto first = HostPlatform();
+  FileHandle writing = 0;
+  ASSERT_EQ(first->CreateFile(path, writing), ErrorCode::kNone);
+  ASSERT_EQ(first->WriteAt(writing, 0, Bytes("first run")), ErrorCode::kNone);
+  const auto second = HostPlatform();
+  FileHandle handle = 0;
+  EXPECT_EQ(second->CreateFile(path, handle), ErrorCode::kPermissionDenied);
+  EXPECT_EQ(ReadFileBytes(dir.path() / "NDR-0003.TXT"), "first run");
+  // Nor may it be opened as a record file, which is opened for writing when it can be.
+  EXPECT_EQ(second->OpenRecordFile(path, handle), ErrorCode::kPermissionDenied);
+  ASSERT_EQ(first->Close(writing), ErrorCode::kNone);
+  const auto third = HostPlatform();
+  EXPECT_EQ(third->CreateFile(path, handle), ErrorCode::kNone);
+  third->CloseAll();
+  EXPECT_EQ(ReadFileBytes(dir.path() / "NDR-0003.TXT"), "");
+}
+
+// Empty when made, else why the host refused.
+std::string MakeLink(bool symbolic, const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  if (symbolic) {
+    fs::create_symlink(target, link, error);
+  } else {
+    fs::create_hard_link(target, link, error);
+  }
+  return error ? error.message() : std::string();
+}
+
+TEST(HostFileTest, CreateFileRefusesAFileTheRunReadsUnderAnyName) {
+  struct Case {
+    std::string name;
+    bool symbolic;
+    std::function<void(Platform&, const std::string& input)> read;
+  };
+  const Case cases[] = {
+      {"open", false,
+       [](Platform& platform, const std::string& input) {
+         FileHandle handle = 0;
+         ASSERT_EQ(platform.OpenRecordFile(input, handle), ErrorCode::kNone);
+       }},
+      {"opened and closed", true,
+       [](Platform& platform, const std::string& input) {
+         FileHandle handle = 0;
+         ASSERT_EQ(platform.OpenRecordFile(input, handle), ErrorCode::kNone);
+         ASSERT_EQ(platform.Close(handle), ErrorCode::kNone);
+       }},
+      {"to be read", false,
+       [](Platform& platform, const std::string& input) { platform.ProtectInput(input); }},
+      {"to be read, through a symbolic link", true,
+       [](Platform& platform, const std::string& input) { platform.ProtectInput(input); }},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    dir.Write("n4f1a.nod", "records");
+    const std::string refused =
+        MakeLink(c.symbolic, dir.path() / "n4f1a.nod", dir.path() / "NDR-0003.TXT");
+    if (!refused.empty()) {
+      std::cout << "not tried, the host makes no such link: " << c.name << ": " << refused << "\n";
+      continue;
+    }
+    const auto platform = HostPlatform();
+    c.read(*platform, dir.Dos() + "N4F1A.NOD");
+    FileHandle handle = 0;
+    EXPECT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle),
+              ErrorCode::kPathFileAccessError)
+        << c.name;
+    platform->CloseAll();
+    EXPECT_EQ(ReadFileBytes(dir.path() / "n4f1a.nod"), "records") << c.name;
+  }
+}
+
+TEST(HostFileTest, ProtectInputCreatesNothingAndSparesOtherFiles) {
+  TempDirectory dir;
+  dir.Write("other.txt", "old");
+  const auto platform = HostPlatform();
+  platform->ProtectInput(dir.Dos() + "N4F1A.NOD");
+  platform->ProtectInput(dir.Dos() + "MISSING\\N4F1A.IDX");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform->CreateFile(dir.Dos() + "OTHER.TXT", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform->Close(handle), ErrorCode::kNone);
+  // A file that did not exist when it was named can be created: it holds nothing to lose.
+  ASSERT_EQ(platform->CreateFile(dir.Dos() + "N4F1A.NOD", handle), ErrorCode::kNone);
+  platform->CloseAll();
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"other.txt", "N4F1A.NOD"}));
+  EXPECT_EQ(ReadFileBytes(dir.path() / "other.txt"), "");
 }
 
 }  // namespace

@@ -58,8 +58,14 @@ class Platform {
   // Opens for reading and writing; a missing file is created empty first; when write access is
   // refused the file is opened for reading only.
   virtual ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) = 0;
-  // Creates the file anew for writing (an existing one is emptied in place).
+  // Creates the file anew for writing (an existing one is emptied in place) and keeps other
+  // writers out of it until it is closed. A file that another program holds gives
+  // kPermissionDenied; a file that this run reads (opened with OpenRecordFile, open or closed
+  // since, or named to ProtectInput) gives kPathFileAccessError. Neither is emptied.
   virtual ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) = 0;
+  // The run will read the file at dos_path later: CreateFile must not empty it meanwhile, under
+  // whatever name or link it is reached. A missing file is not created; nothing can fail here.
+  virtual void ProtectInput(std::string_view dos_path) = 0;
   virtual ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) = 0;
   // Reads up to buffer.size() bytes at offset_bytes; `got_bytes` is smaller only at the end of
   // the file. Reading past the end is no error.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -66,8 +67,9 @@ int OpenRetrying(const std::string& path, int flags) {
 
 // Locks. DOS programs deny others a file they hold open under SHARE; on this host another program
 // says the same with a write lock: an fcntl record lock (classic or OFD) or an exclusive flock.
-// An open that finds such a lock on any part of the file fails with "Permission denied". We take
-// no lasting lock ourselves: the flock probe holds a shared lock for the moment of the test only.
+// An open that finds such a lock on any part of the file fails with "Permission denied". The
+// flock probe holds a shared lock for the moment of the test only; the files we write are held
+// with a write lock of our own (LockForWriting), which this probe sees in another run.
 bool LockedByAnotherProgram(int fd) {
   struct flock probe {};
   probe.l_type = F_RDLCK;  // conflicts only with a write lock
@@ -81,9 +83,8 @@ bool LockedByAnotherProgram(int fd) {
 }
 
 // Refuses a freshly opened descriptor that is a directory or locked by another program; closes it
-// then. `regular` tells whether it is a plain file.
-ErrorCode VetOpenedFile(int fd, bool& regular) {
-  struct stat info;
+// then. `info` describes the file.
+ErrorCode VetOpenedFile(int fd, struct stat& info) {
   ErrorCode code = ErrorCode::kNone;
   if (fstat(fd, &info) != 0) {
     code = ErrorFromErrno(errno);
@@ -96,12 +97,55 @@ ErrorCode VetOpenedFile(int fd, bool& regular) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) code = ErrorFromErrno(errno);
   }
-  if (code != ErrorCode::kNone) {
-    close(fd);
-    return code;
+  if (code != ErrorCode::kNone) close(fd);
+  return code;
+}
+
+// A write lock on the whole file, held until the descriptor closes; taking it is the test, so of
+// two runs that reach the file together one gets "Permission denied". An open file description
+// lock: a classic record lock would be dropped when this process closes any other descriptor of
+// the file. A file system that keeps no locks leaves the file unlocked, as it always was there.
+ErrorCode LockForWriting(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return ErrorCode::kNone;
+  switch (errno) {
+    case EAGAIN:
+    case EACCES:
+      return ErrorCode::kPermissionDenied;
+    case ENOLCK:
+    case EINVAL:
+    case EOPNOTSUPP:
+      return ErrorCode::kNone;
+    default:
+      return ErrorFromErrno(errno);
   }
-  regular = S_ISREG(info.st_mode);
-  return ErrorCode::kNone;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// A standard descriptor left closed by the caller would be taken by the first file the run
+// opens, and a report meant for standard output would be written into that file. Each is held
+// on the null device instead; without one, on a directory, which takes no writes.
+void OccupyClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int stand_in = open("/dev/null", O_RDWR);
+    if (stand_in < 0) stand_in = open("/", O_RDONLY | O_DIRECTORY);
+    if (stand_in >= 0 && stand_in != fd) {
+      dup2(stand_in, fd);
+      close(stand_in);
+    }
+  }
 }
 
 }  // namespace
@@ -155,9 +199,10 @@ ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& h
     // A missing file that could not be created is an access error, not a missing path.
     if (fd < 0) return ErrorFromErrno(errno == ENOENT ? refused : errno);
   }
-  bool regular = false;
-  const ErrorCode code = VetOpenedFile(fd, regular);
+  struct stat info;
+  const ErrorCode code = VetOpenedFile(fd, info);
   if (code != ErrorCode::kNone) return code;
+  if (S_ISREG(info.st_mode)) inputs_.push_back(IdentityOf(info));
   handle = Adopt(fd);
   return ErrorCode::kNone;
 }
@@ -165,17 +210,34 @@ ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& h
 ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
   const int fd = OpenRetrying(HostPathFor(dos_path), O_WRONLY | O_CREAT | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
-  bool regular = false;
-  const ErrorCode code = VetOpenedFile(fd, regular);
+  struct stat info;
+  ErrorCode code = VetOpenedFile(fd, info);
   if (code != ErrorCode::kNone) return code;
-  // Emptied only after the lock probe, so a file that another program holds keeps its bytes.
-  if (regular && ftruncate(fd, 0) != 0) {
-    const int failure = errno;
-    close(fd);
-    return ErrorFromErrno(failure);
+  // Only a plain file is emptied, and only once it is known to be no input of this run and is
+  // ours alone: the lock is taken before the first byte goes.
+  if (S_ISREG(info.st_mode)) {
+    const FileIdentity identity = IdentityOf(info);
+    if (std::any_of(inputs_.begin(), inputs_.end(),
+                    [&](const FileIdentity& input) { return SameFile(input, identity); })) {
+      code = ErrorCode::kPathFileAccessError;
+    } else {
+      code = LockForWriting(fd);
+    }
+    if (code == ErrorCode::kNone && ftruncate(fd, 0) != 0) code = ErrorFromErrno(errno);
+    if (code != ErrorCode::kNone) {
+      close(fd);
+      return code;
+    }
   }
   handle = Adopt(fd);
   return ErrorCode::kNone;
+}
+
+void PosixPlatform::ProtectInput(std::string_view dos_path) {
+  struct stat info;
+  if (stat(HostPathFor(dos_path).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    inputs_.push_back(IdentityOf(info));
+  }
 }
 
 ErrorCode PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
@@ -282,9 +344,15 @@ void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
 void PosixPlatform::HostExit(int exit_code) { std::exit(exit_code); }
 
 std::unique_ptr<Platform> MakeHostPlatform(int argc, char** argv) {
+  OccupyClosedStandardDescriptors();
   // A write to a pipe whose reader has gone fails like any other write (a fatal report that
   // finds nowhere to go is dropped) instead of killing the program before its files are closed.
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit then fails the write (EFBIG, a full disk to the module) instead of ending
+  // the run by a signal with nothing reported.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, nullptr);
   return std::make_unique<PosixPlatform>(CommandTailFromArguments(argc, argv));
 }
 

@@ -33,6 +33,12 @@ std::unique_ptr<Terminal> MakePosixTerminal();
 // argv[1..] joined by single blanks, cut at the first CR, where a DOS command tail ends.
 std::string CommandTailFromArguments(int argc, char** argv);
 
+// What makes two names one file: the device and the inode.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+
 // Handles are small numbers from 1 up, indexes into a table of open descriptors.
 class PosixPlatform final : public Platform {
  public:
@@ -43,6 +49,7 @@ class PosixPlatform final : public Platform {
 
   ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
   ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
+  void ProtectInput(std::string_view dos_path) override;
   ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
   ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
                    std::size_t& got_bytes) override;
@@ -68,7 +75,8 @@ class PosixPlatform final : public Platform {
 
   std::string command_tail_;
   std::unique_ptr<Terminal> terminal_ = MakePosixTerminal();
-  std::vector<int> descriptors_;  // -1 marks a free slot
+  std::vector<int> descriptors_;      // -1 marks a free slot
+  std::vector<FileIdentity> inputs_;  // plain files the run reads, open or closed since
 };
 
 }  // namespace ndr

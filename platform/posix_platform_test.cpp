@@ -183,13 +183,16 @@ TEST(PosixFileTest, AFileLockedByAnotherProgramIsRefused) {
     std::string name;
     std::function<bool(int)> lock;
     ErrorCode want;
+    ErrorCode want_create;  // the create takes a write lock of its own before it empties the file
   } cases[] = {
       {"fcntl write lock", [](int fd) { return FcntlLock(fd, F_WRLCK); },
+       ErrorCode::kPermissionDenied, ErrorCode::kPermissionDenied},
+      {"fcntl read lock", [](int fd) { return FcntlLock(fd, F_RDLCK); }, ErrorCode::kNone,
        ErrorCode::kPermissionDenied},
-      {"fcntl read lock", [](int fd) { return FcntlLock(fd, F_RDLCK); }, ErrorCode::kNone},
       {"exclusive flock", [](int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; },
-       ErrorCode::kPermissionDenied},
-      {"shared flock", [](int fd) { return flock(fd, LOCK_SH | LOCK_NB) == 0; }, ErrorCode::kNone},
+       ErrorCode::kPermissionDenied, ErrorCode::kPermissionDenied},
+      {"shared flock", [](int fd) { return flock(fd, LOCK_SH | LOCK_NB) == 0; }, ErrorCode::kNone,
+       ErrorCode::kNone},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -199,8 +202,10 @@ TEST(PosixFileTest, AFileLockedByAnotherProgramIsRefused) {
     PosixPlatform platform("");
     FileHandle handle = 0;
     EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
-    if (c.want != ErrorCode::kNone) {
-      EXPECT_EQ(platform.CreateFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
+    platform.CloseAll();
+    PosixPlatform writer("");
+    EXPECT_EQ(writer.CreateFile(dir.Dos() + "N4F1A.NOD", handle), c.want_create) << c.name;
+    if (c.want_create != ErrorCode::kNone) {
       EXPECT_EQ(dir.Read("n4f1a.nod"), "records") << c.name;
     }
   }

@@ -62,12 +62,33 @@ constexpr Win32Mapping kWin32Mappings[] = {
 // clang-format on
 
 constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// A file being written: another run that opened it for writing as well would tear it.
+constexpr DWORD kShareWhileWriting = FILE_SHARE_READ;
 
 // Opens through the wide API; the DOS path's bytes are OEM text. Files are read and written in
 // ascending order: told so, the cache (and a share's client) fetches ahead in larger pieces.
-HANDLE OpenPath(const std::wstring& path, DWORD access, DWORD disposition) {
-  return ::CreateFileW(path.c_str(), access, kShareWithOthers, nullptr, disposition,
+HANDLE OpenPath(const std::wstring& path, DWORD access, DWORD disposition,
+                DWORD share = kShareWithOthers) {
+  return ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// Nothing when the handle cannot tell (a device, a file system without file indexes).
+std::optional<FileIdentity> IdentityOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
+    return std::nullopt;
+  }
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+bool IsOneOf(const std::optional<FileIdentity>& identity, const std::vector<FileIdentity>& files) {
+  return identity.has_value() &&
+         std::any_of(files.begin(), files.end(), [&](const FileIdentity& file) {
+           return file.volume_serial == identity->volume_serial &&
+                  file.file_index == identity->file_index;
+         });
 }
 
 OVERLAPPED At(std::int64_t offset_bytes) {
@@ -104,6 +125,18 @@ ErrorCode VetOpenedFile(HANDLE file, bool& disk) {
 ErrorCode LastError() { return ErrorFromWin32Error(GetLastError()); }
 
 }  // namespace
+
+void DropInvalidStandardHandles() {
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) continue;
+    // GetFileType knows every kind of handle, the console's included.
+    SetLastError(ERROR_SUCCESS);
+    if (GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE) {
+      SetStdHandle(which, nullptr);
+    }
+  }
+}
 
 ErrorCode ErrorFromWin32Error(std::uint32_t win32_error) {
   if (win32_error == ERROR_SUCCESS) return ErrorCode::kNone;
@@ -203,6 +236,7 @@ ErrorCode Win32Platform::OpenRecordFile(std::string_view dos_path, FileHandle& h
   bool disk = false;
   const ErrorCode code = VetOpenedFile(file, disk);
   if (code != ErrorCode::kNone) return code;
+  if (const std::optional<FileIdentity> identity = IdentityOf(file)) inputs_.push_back(*identity);
   handle = Adopt(file);
   return ErrorCode::kNone;
 }
@@ -210,11 +244,30 @@ ErrorCode Win32Platform::OpenRecordFile(std::string_view dos_path, FileHandle& h
 ErrorCode Win32Platform::CreateFile(std::string_view dos_path, FileHandle& handle) {
   // Not CREATE_ALWAYS: that would empty a file before the lock probe, and it refuses a hidden
   // file that DOS would have replaced.
-  HANDLE file = OpenPath(WideFromOem(dos_path), GENERIC_WRITE, OPEN_ALWAYS);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  const std::wstring path = WideFromOem(dos_path);
+  HANDLE file = OpenPath(path, GENERIC_WRITE, OPEN_ALWAYS, kShareWhileWriting);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD refused = GetLastError();
+    // Our own input, held open for writing, refuses the share mode too: that is no other
+    // program's lock. Looked at without asking for any access, so nothing can be created.
+    if (refused == ERROR_SHARING_VIOLATION) {
+      HANDLE look =
+          OpenPath(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, kShareWithOthers | FILE_SHARE_DELETE);
+      if (look != INVALID_HANDLE_VALUE) {
+        const bool ours = IsOneOf(IdentityOf(look), inputs_);
+        CloseHandle(look);
+        if (ours) return ErrorCode::kPathFileAccessError;
+      }
+    }
+    return ErrorFromWin32Error(refused);
+  }
   bool disk = false;
   const ErrorCode code = VetOpenedFile(file, disk);
   if (code != ErrorCode::kNone) return code;
+  if (IsOneOf(IdentityOf(file), inputs_)) {
+    CloseHandle(file);
+    return ErrorCode::kPathFileAccessError;
+  }
   if (disk && !SetEndOfFile(file)) {  // a fresh handle stands at offset 0
     const ErrorCode failure = LastError();
     CloseHandle(file);
@@ -222,6 +275,14 @@ ErrorCode Win32Platform::CreateFile(std::string_view dos_path, FileHandle& handl
   }
   handle = Adopt(file);
   return ErrorCode::kNone;
+}
+
+void Win32Platform::ProtectInput(std::string_view dos_path) {
+  HANDLE look = OpenPath(WideFromOem(dos_path), FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                         kShareWithOthers | FILE_SHARE_DELETE);
+  if (look == INVALID_HANDLE_VALUE) return;
+  if (const std::optional<FileIdentity> identity = IdentityOf(look)) inputs_.push_back(*identity);
+  CloseHandle(look);
 }
 
 ErrorCode Win32Platform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
@@ -320,6 +381,7 @@ void Win32Platform::WriteStandardOutput(std::string_view bytes) {
 void Win32Platform::HostExit(int exit_code) { std::exit(exit_code); }
 
 std::unique_ptr<Platform> MakeHostPlatform(int /*argc*/, char** /*argv*/) {
+  DropInvalidStandardHandles();
   // The raw command line: the C runtime's argv has lost the blanks and quotes a DOS tail keeps.
   return std::make_unique<Win32Platform>(
       OemFromWide(CommandTailFromCommandLine(GetCommandLineW())));

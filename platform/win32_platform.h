@@ -34,8 +34,20 @@ std::wstring CommandTailFromCommandLine(std::wstring_view command_line);
 // without regard to case; the module does not.
 std::optional<std::string> LookUpEnvironmentBlock(const wchar_t* block, std::string_view name);
 
+// What makes two names one file: the volume's serial number and the file's index on it.
+struct FileIdentity {
+  std::uint32_t volume_serial;
+  std::uint64_t file_index;
+};
+
+// Windows keeps the standard handles by value; one that is not a valid handle of this process
+// (the parent passed a handle it never gave us) could be taken by a file the run opens, and a
+// report would go into that file. Such a handle is replaced by none: the report is dropped.
+void DropInvalidStandardHandles();
+
 // Handles are small numbers from 1 up, indexes into a table of open Win32 handles. Files are
-// shared for reading and writing with other programs, as DOS programs share them under SHARE.
+// shared for reading and writing with other programs, as DOS programs share them under SHARE;
+// the files the program writes are shared for reading only while it writes them.
 class Win32Platform final : public Platform {
  public:
   explicit Win32Platform(std::string command_tail);
@@ -45,6 +57,7 @@ class Win32Platform final : public Platform {
 
   ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
   ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
+  void ProtectInput(std::string_view dos_path) override;
   ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
   ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
                    std::size_t& got_bytes) override;
@@ -69,7 +82,8 @@ class Win32Platform final : public Platform {
 
   std::string command_tail_;
   std::unique_ptr<Terminal> terminal_;
-  std::vector<void*> files_;  // null marks a free slot
+  std::vector<void*> files_;          // null marks a free slot
+  std::vector<FileIdentity> inputs_;  // disk files the run reads, open or closed since
 };
 
 }  // namespace ndr

@@ -3,6 +3,7 @@
 // played by a second handle of this process: Windows checks them per handle.
 #include "platform/win32_platform.h"
 
+#include "platform/host_platform.h"
 #include "testing/platform_calls.h"
 #include "testing/temp_directory.h"
 
@@ -265,6 +266,28 @@ TEST(Win32ConsoleTest, TheNullDeviceIsNoConsole) {
   SetStdHandle(STD_OUTPUT_HANDLE, saved_output);
   CloseHandle(null_device);
   EXPECT_FALSE(console);
+}
+
+// A standard handle that is no handle of this process (its value was closed, or never ours):
+// Windows gives such a value to the next file opened, and the report must not go into that file.
+TEST(Win32ConsoleTest, AStandardOutputThatIsNoHandleOfOursTakesNoFileOfTheRun) {
+  TempDir dir;
+  const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE stale = CreateFileW((dir.path() / "gone").c_str(), GENERIC_WRITE, 0, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(stale, INVALID_HANDLE_VALUE);
+  SetStdHandle(STD_OUTPUT_HANDLE, stale);
+  CloseHandle(stale);
+  std::string program = "NDR-0003";
+  char* argv[] = {program.data(), nullptr};
+  const auto platform = MakeHostPlatform(1, argv);
+  FileHandle handle = 0;
+  const ErrorCode created = platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle);
+  platform->WriteStandardOutput("report");
+  platform->CloseAll();
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  ASSERT_EQ(created, ErrorCode::kNone);
+  EXPECT_EQ(dir.Read("NDR-0003.TXT"), "");
 }
 
 }  // namespace

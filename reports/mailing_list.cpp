@@ -72,6 +72,10 @@ void AppendDataLine(TextFileWriter& report, const PostalFields& node) {
 
 void MailingListReport(RunState& state) {
   Platform& platform = state.platform;
+  // The result-code file is written before the net's files are opened; one that is a link to
+  // either must not empty it.
+  platform.ProtectInput(NodeFilePath(state.data_dir, state.current_zone, state.current_net));
+  platform.ProtectInput(IndexFilePath(state.data_dir, state.current_zone, state.current_net));
   WriteResultCodeFile(state);
 
   const FileHandle nodes =

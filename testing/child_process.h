@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct ChildRequest {
   // Standard output a pipe whose reader has gone (as in `program | head -c0`): nothing written
   // there arrives, and the child finds the pipe broken.
   bool output_reader_gone = false;
+  // Standard files (0 input, 1 output, 2 error) that the child starts without: closed on POSIX,
+  // no handle on Windows. What it would have written there is lost.
+  std::set<int> closed_standard_files;
 };
 
 struct ChildResult {
@@ -26,7 +30,8 @@ struct ChildResult {
 };
 
 // Runs the request with standard input from the null device and waits for the child's end. The
-// child starts with the signal dispositions a shell gives a program (SIGPIPE at its default).
+// child starts with every signal at its default action and none blocked, whatever the test's,
+// as a shell starts a program. Several children may be run at once from different threads.
 // A program that cannot be started gives exit code 127 and the reason in standard_error; a
 // failure of the test machinery itself throws std::runtime_error.
 ChildResult RunChild(const ChildRequest& request);

@@ -43,14 +43,24 @@ void FakePlatform::AddFile(std::string_view dos_path, std::string bytes) {
 
 void FakePlatform::SetReadOnly(std::string_view dos_path) { read_only_.insert(Key(dos_path)); }
 
+void FakePlatform::AddLink(std::string_view link_path, std::string_view target_path) {
+  links_[Key(link_path)] = Key(target_path);
+}
+
+std::string FakePlatform::FileKey(std::string_view dos_path) const {
+  const std::string key = Key(dos_path);
+  const auto link = links_.find(key);
+  return link == links_.end() ? key : link->second;
+}
+
 std::optional<std::string> FakePlatform::FileBytes(std::string_view dos_path) const {
-  const auto it = files_.find(Key(dos_path));
+  const auto it = files_.find(FileKey(dos_path));
   if (it == files_.end()) return std::nullopt;
   return it->second;
 }
 
 bool FakePlatform::HasFile(std::string_view dos_path) const {
-  return files_.contains(Key(dos_path));
+  return files_.contains(FileKey(dos_path));
 }
 
 void FakePlatform::FailOn(FileOp op, int nth, ErrorCode error, bool from_then_on) {
@@ -73,8 +83,8 @@ ErrorCode FakePlatform::Planned(FileOp op) {
 }
 
 ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
-  const std::string key = Key(dos_path);
-  log.push_back("open " + key);
+  log.push_back("open " + Key(dos_path));
+  const std::string key = FileKey(dos_path);
   if (ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) return planned;
   if (!directories_.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
   if (directories_.contains(key)) return ErrorCode::kPathFileAccessError;
@@ -83,23 +93,29 @@ ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& ha
     if (!writable) return ErrorCode::kPathFileAccessError;
     files_[key] = std::string();
   }
+  inputs_.insert(key);
   handle = next_handle_++;
   open_[handle] = {key, writable};
   return ErrorCode::kNone;
 }
 
 ErrorCode FakePlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
-  const std::string key = Key(dos_path);
-  log.push_back("create " + key);
+  log.push_back("create " + Key(dos_path));
+  const std::string key = FileKey(dos_path);
   if (ErrorCode planned = Planned(FileOp::kCreate); planned != ErrorCode::kNone) return planned;
   if (!directories_.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
-  if (directories_.contains(key) || read_only_.contains(key)) {
+  if (directories_.contains(key) || read_only_.contains(key) || inputs_.contains(key)) {
     return ErrorCode::kPathFileAccessError;
   }
   files_[key] = std::string();
   handle = next_handle_++;
   open_[handle] = {key, true};
   return ErrorCode::kNone;
+}
+
+void FakePlatform::ProtectInput(std::string_view dos_path) {
+  const std::string key = FileKey(dos_path);
+  if (files_.contains(key)) inputs_.insert(key);
 }
 
 ErrorCode FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {

@@ -31,6 +31,9 @@ class FakePlatform : public Platform {
   void AddDirectory(std::string_view dos_path);
   void AddFile(std::string_view dos_path, std::string bytes);
   void SetReadOnly(std::string_view dos_path);
+  // Makes `link_path` a second name of the file at `target_path`, as a symbolic or hard link is:
+  // every operation on it reaches that file, whether it exists yet or not.
+  void AddLink(std::string_view link_path, std::string_view target_path);
   std::optional<std::string> FileBytes(std::string_view dos_path) const;
   bool HasFile(std::string_view dos_path) const;
   std::size_t OpenFileCount() const { return open_.size(); }
@@ -52,6 +55,7 @@ class FakePlatform : public Platform {
 
   ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
   ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
+  void ProtectInput(std::string_view dos_path) override;
   ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
   ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
                    std::size_t& got_bytes) override;
@@ -84,11 +88,15 @@ class FakePlatform : public Platform {
 
   ErrorCode Planned(FileOp op);
   static std::string Key(std::string_view dos_path);
+  // The key of the file that `dos_path` reaches, through a link when it is one.
+  std::string FileKey(std::string_view dos_path) const;
   static std::string DirectoryKey(const std::string& key);
 
   std::map<std::string, std::string> files_;  // key -> bytes
   std::set<std::string> directories_;
   std::set<std::string> read_only_;
+  std::map<std::string, std::string> links_;  // link key -> target key
+  std::set<std::string> inputs_;              // keys of the files the run reads
   std::map<FileHandle, OpenFile> open_;
   FileHandle next_handle_ = 1;
   std::vector<Fault> faults_;

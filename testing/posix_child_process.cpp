@@ -25,14 +25,22 @@ namespace {
     const ssize_t ignored = write(error_write, text, std::strlen(text));
     static_cast<void>(ignored);
   };
-  const int null_input = open("/dev/null", O_RDONLY);
+  const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0 ||
       dup2(output_write, STDOUT_FILENO) < 0 || dup2(error_write, STDERR_FILENO) < 0) {
     say("cannot redirect the child's standard files\n");
     _exit(127);
   }
-  // This test process may ignore SIGPIPE; a program started from a shell does not.
-  signal(SIGPIPE, SIG_DFL);
+  for (const int closed : request.closed_standard_files) close(closed);
+  // An ignored signal stays ignored across exec: the test's own dispositions must not leak.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    sigaction(signal_number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0) {
     say("cannot change to the working directory\n");
     _exit(127);

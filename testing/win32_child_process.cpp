@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@
 
 namespace ndr::testing {
 namespace {
+
+std::mutex g_starting_children;
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": Win32 error " + std::to_string(GetLastError()));
@@ -103,6 +106,9 @@ ChildResult RunChild(const ChildRequest& request) {
   environment += L'\0';
   if (request.environment.empty()) environment += L'\0';
 
+  // A child inherits every inheritable handle of this process: while one thread starts a child,
+  // another's must not, or each would hold the other's pipes open.
+  std::unique_lock<std::mutex> starting(g_starting_children);
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   OwnedHandle output_read, output_write, error_read, error_write;
   if (!CreatePipe(output_read.out(), output_write.out(), &inheritable, 0) ||
@@ -122,11 +128,16 @@ ChildResult RunChild(const ChildRequest& request) {
   startup.hStdInput = null_input.get();
   startup.hStdOutput = output_write.get();
   startup.hStdError = error_write.get();
+  HANDLE* const standard[] = {&startup.hStdInput, &startup.hStdOutput, &startup.hStdError};
+  for (const int closed : request.closed_standard_files) *standard[closed] = nullptr;
   PROCESS_INFORMATION process{};
   const std::wstring directory = Wide(request.working_directory);
   ChildResult result;
+  // A child without some standard handle gets no console at all: a console of its own would
+  // stand in for the missing handles (Wine does so), and no key would ever answer its prompt.
+  const DWORD console = request.closed_standard_files.empty() ? CREATE_NO_WINDOW : DETACHED_PROCESS;
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                      CREATE_UNICODE_ENVIRONMENT | console, environment.data(),
                       directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
     result.exit_code = 127;
     result.standard_error =
@@ -139,6 +150,7 @@ ChildResult RunChild(const ChildRequest& request) {
   output_write.Reset();
   error_write.Reset();
   null_input.Reset();
+  starting.unlock();
 
   std::thread error_reader([&] { ReadToEnd(error_read.get(), result.standard_error); });
   if (output_read.get() != nullptr) ReadToEnd(output_read.get(), result.standard_output);
