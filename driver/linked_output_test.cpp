@@ -38,7 +38,6 @@ int RunWhole(FakePlatform& platform) {
   } catch (const ExitCalled& exit) {
     exit_code = exit.exit_code;
   }
-  InstallFatalPlatform(nullptr);
   return exit_code;
 }
 
