@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "config/call_sites.h"
 #include "driver/run.h"
 #include "platform/fatal.h"
+#include "reports/call_sites.h"
 #include "testing/fake_platform.h"
 #include "testing/records.h"
 #include "testing/test_net.h"
+#include "text/number_text.h"
 
 namespace ndr {
 namespace {
@@ -103,9 +106,9 @@ TEST(DamagedInputTest, EachDamageGivesWhatTheDataSays) {
        "", std::nullopt, ok, kZeroLine + kZeroLine},
       {"empty node file", HomeNetConfig(), IndexBytes({1}), "", "", std::nullopt, ok, kZeroLine},
       {"negative entry after a live one", HomeNetConfig(), IndexBytes({1, -5, 1}), Alpha(), "",
-       FatalReportText(ErrorCode::kBadRecordNumber, {kReportsSegment, 0x0060}), ok, kAlphaLine},
+       FatalReportText(ErrorCode::kBadRecordNumber, kSiteMailingListReadNode), ok, kAlphaLine},
       {"entry -32768", HomeNetConfig(), IndexBytes({-32768}), Alpha(), "",
-       FatalReportText(ErrorCode::kBadRecordNumber, {kReportsSegment, 0x0060}), ok, ""},
+       FatalReportText(ErrorCode::kBadRecordNumber, kSiteMailingListReadNode), ok, ""},
       {"index longer than 65534 bytes", HomeNetConfig(), IndexBytes(LongIndex()), Alpha(), "",
        std::nullopt, ok, kAlphaLine + kAlphaLine},
       {"configuration shorter than a record", ConfigRecordBytes(0, 0, 2, 250).substr(0, 100),
@@ -116,10 +119,10 @@ TEST(DamagedInputTest, EachDamageGivesWhatTheDataSays) {
       {"key scan over thousands of records", ThousandsOfForeignRecords(), IndexBytes({1}), Alpha(),
        "rcf", std::nullopt, ok, kTitle + kAlphaLine},
       {"home net -1 in zone 0", ConfigRecordBytes(0, 0, 0, -1), std::nullopt, std::nullopt, "",
-       FatalReportText(ErrorCode::kBadRecordNumber, {kConfigSegment, 0x0030}), std::nullopt,
+       FatalReportText(ErrorCode::kBadRecordNumber, kSiteLoadConfigReadByNumber), std::nullopt,
        std::nullopt},
       {"type mark after a net too large for it", HomeNetConfig(), IndexBytes({1}), Alpha(),
-       "2:99999%/1", FatalReportText(ErrorCode::kTypeMismatch, {kTextSegment, 0x0501}),
+       "2:99999%/1", FatalReportText(ErrorCode::kTypeMismatch, kSiteTextToNumberIntegerMark),
        std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {

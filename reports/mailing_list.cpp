@@ -13,24 +13,13 @@
 #include "nodes/net_files.h"
 #include "platform/file_rules.h"
 #include "platform/little_endian.h"
+#include "reports/call_sites.h"
 #include "reports/text_file_writer.h"
 #include "text/clean_field.h"
 #include "text/number_text.h"
 
 namespace ndr {
 namespace {
-
-constexpr CallSite kSiteCreateResult{kReportsSegment, 0x0010};
-constexpr CallSite kSiteWriteResult{kReportsSegment, 0x0018};
-constexpr CallSite kSiteCloseResult{kReportsSegment, 0x0020};
-constexpr CallSite kSiteOpenNodes{kReportsSegment, 0x0030};
-constexpr CallSite kSiteOpenIndex{kReportsSegment, 0x0038};
-constexpr CallSite kSiteCreateReport{kReportsSegment, 0x0040};
-constexpr CallSite kSiteWriteReport{kReportsSegment, 0x0048};
-constexpr CallSite kSiteIndexLength{kReportsSegment, 0x0050};
-constexpr CallSite kSiteReadIndex{kReportsSegment, 0x0058};
-constexpr CallSite kSiteReadNode{kReportsSegment, 0x0060};
-constexpr CallSite kSiteCloseReport{kReportsSegment, 0x0068};
 
 // The result code 0 as a number field and a line end.
 constexpr std::array<std::uint8_t, 5> kResultCode{' ', '0', ' ', '\r', '\n'};
@@ -69,9 +58,10 @@ NDR_FORCE_INLINE void PrefetchRecord(const std::uint8_t* record) {
 
 void WriteResultCodeFile(RunState& state) {
   Platform& platform = state.platform;
-  const FileHandle file = CreateAnew(platform, state.data_dir + "NDR-0003.RCF", kSiteCreateResult);
-  WriteBytes(platform, file, 0, kResultCode, kSiteWriteResult);
-  CloseFile(platform, file, kSiteCloseResult);
+  const FileHandle file =
+      CreateAnew(platform, state.data_dir + "NDR-0003.RCF", kSiteMailingListCreateResult);
+  WriteBytes(platform, file, 0, kResultCode, kSiteMailingListWriteResult);
+  CloseFile(platform, file, kSiteMailingListCloseResult);
 }
 
 std::size_t EntryOffset(std::int64_t entry_in_chunk) {
@@ -116,13 +106,13 @@ void MailingListReport(RunState& state) {
 
   const FileHandle nodes =
       OpenByOpenRule(platform, NodeFilePath(state.data_dir, state.current_zone, state.current_net),
-                     kSiteOpenNodes);
+                     kSiteMailingListOpenNodes);
   const FileHandle index =
       OpenByOpenRule(platform, IndexFilePath(state.data_dir, state.current_zone, state.current_net),
-                     kSiteOpenIndex);
-  TextFileWriter report(platform,
-                        CreateAnew(platform, state.data_dir + "NDR-0003.TXT", kSiteCreateReport),
-                        kSiteWriteReport);
+                     kSiteMailingListOpenIndex);
+  TextFileWriter report(
+      platform, CreateAnew(platform, state.data_dir + "NDR-0003.TXT", kSiteMailingListCreateReport),
+      kSiteMailingListWriteReport);
 
   if (state.command_text.find("RCF") != std::string::npos) {
     report.Append("NET ");
@@ -131,7 +121,8 @@ void MailingListReport(RunState& state) {
   }
 
   // Every complete entry; an odd last byte belongs to none.
-  const std::int64_t entry_count = LengthOf(platform, index, kSiteIndexLength) / kEntryBytes;
+  const std::int64_t entry_count =
+      LengthOf(platform, index, kSiteMailingListIndexLength) / kEntryBytes;
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kIndexChunkEntries * kEntryBytes));
 
   // The node file is mapped as far as an entry can name a record, and the fields are read in
@@ -154,7 +145,7 @@ void MailingListReport(RunState& state) {
   for (std::int64_t first = 1; first <= entry_count; first += kIndexChunkEntries) {
     const std::int64_t count = std::min(kIndexChunkEntries, entry_count - first + 1);
     const auto entries = std::span(chunk).first(static_cast<std::size_t>(count * kEntryBytes));
-    ReadRecordPart(platform, index, kEntryBytes, first, 0, entries, kSiteReadIndex);
+    ReadRecordPart(platform, index, kEntryBytes, first, 0, entries, kSiteMailingListReadIndex);
     for (std::int64_t i = 0; i < count; ++i) {
       if (i + kPageAheadEntries < count) {
         const std::int16_t far = LoadInt16(entries, EntryOffset(i + kPageAheadEntries));
@@ -173,7 +164,7 @@ void MailingListReport(RunState& state) {
         record = mapped_record(entry);
         last_mapped = record.data();
       } else {
-        ReadRecord(platform, nodes, entry, state.current_node_record, kSiteReadNode);
+        ReadRecord(platform, nodes, entry, state.current_node_record, kSiteMailingListReadNode);
         record = state.current_node_record;
         last_mapped = nullptr;
       }
@@ -184,7 +175,7 @@ void MailingListReport(RunState& state) {
   if (last_mapped != nullptr) {
     std::copy_n(last_mapped, kNodeRecordSizeBytes, state.current_node_record.begin());
   }
-  report.Close(kSiteCloseReport);
+  report.Close(kSiteMailingListCloseReport);
 }
 
 }  // namespace ndr
