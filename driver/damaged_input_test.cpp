@@ -11,6 +11,7 @@
 #include "platform/fatal.h"
 #include "reports/call_sites.h"
 #include "testing/fake_platform.h"
+#include "testing/fatal_capture.h"
 #include "testing/records.h"
 #include "testing/test_net.h"
 #include "text/number_text.h"
@@ -73,6 +74,8 @@ struct Outcome {
 
 Outcome RunToEnd(FakePlatform& platform) {
   Outcome outcome;
+  // The run's failures end through the fake's exit, with the report it wrote.
+  const testing::ScopedRealFatalPath real_fatal_path;
   try {
     RunProgram(platform);
   } catch (const ExitCalled& exit) {

@@ -10,6 +10,7 @@
 #include "driver/run.h"
 #include "platform/fatal.h"
 #include "testing/fake_platform.h"
+#include "testing/fatal_capture.h"
 #include "testing/records.h"
 #include "testing/test_net.h"
 
@@ -111,6 +112,8 @@ class TracingPlatform : public FakePlatform {
 // Runs the program to its end; the exit code.
 int RunToEnd(FakePlatform& platform) {
   int exit_code = -1;
+  // The run's failures end through the fake's exit, with the report it wrote.
+  const testing::ScopedRealFatalPath real_fatal_path;
   try {
     RunProgram(platform);
   } catch (const ExitCalled& exit) {

@@ -104,6 +104,7 @@ TEST(FatalReportTest, EveryMessageGivesTheExactReportAndExitCode255) {
 }
 
 TEST(FatalReportTest, FailureInsideTheRunGoesThroughTheInstalledPlatform) {
+  const testing::ScopedRealFatalPath real_fatal_path;
   FakePlatform platform;
   platform.environment["NODEDUES"] = "C:\\MISSING";
   try {
@@ -139,6 +140,7 @@ class MemoryShortPlatform : public FakePlatform {
 };
 
 TEST(FatalReportTest, RunningOutOfMemoryEndsThroughTheFatalPathKeepingTheList) {
+  const testing::ScopedRealFatalPath real_fatal_path;
   MemoryShortPlatform platform(4);
   platform.command_tail = "RCF";
   platform.environment["NODEDUES"] = testing::kNetDataDir;

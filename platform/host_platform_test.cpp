@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "testing/platform_calls.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {

@@ -3,7 +3,7 @@
 // played by a second handle of this process: Windows checks them per handle.
 #include "platform/win32_platform.h"
 
-#include "testing/platform_calls.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/temp_directory.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
