@@ -14,8 +14,8 @@
 #include "platform/fatal.h"
 #include "reports/call_sites.h"
 #include "testing/child_process.h"
+#include "testing/data_dir.h"
 #include "testing/fault_fs.h"
-#include "testing/records.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {
@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::DirectoryFiles;
 using testing::LockKind;
+using testing::NodeSpec;
 using testing::ReadFileBytes;
 using testing::TempDirectory;
 using testing::WriteFileBytes;
@@ -38,37 +39,26 @@ constexpr char kResult[] = "NDR-0003.RCF";
 constexpr char kReport[] = "NDR-0003.TXT";
 const std::string kResultCode = " 0 \r\n";
 
-const std::string kAlphaLine = "Alpha,1 Main St,Springfield,IL,62701,217-555-0100\r\n";
+const std::string kAlphaLine = testing::SysopLine("Alpha");
 const std::string kBetaLine = "Beta,2 Elm St,Shelbyville,IL,62565,217-555-0199\r\n";
 
 // Net 2:250, the home net, with two nodes; `listings` index entries name them in turn.
 Files NetFiles(int listings = 2) {
-  std::vector<std::pair<int, std::int16_t>> entries;
+  NodeSpec alpha = testing::Sysop("Alpha");
+  alpha.node = 1;
+  testing::DataDir dir;
+  testing::DataDir::NetFiles& net = dir.Home(2, 250).Net(2, 250);
+  net.Record(alpha).Record({.node = 2,
+                            .mail_name = "Beta",
+                            .street = "2 Elm St",
+                            .city = "Shelbyville",
+                            .state = "IL",
+                            .postal_code = "62565",
+                            .phone = "217-555-0199"});
   for (int node = 1; node <= listings; ++node) {
-    entries.push_back({node, static_cast<std::int16_t>(node % 2 == 1 ? 1 : 2)});
+    net.Entry(node, static_cast<std::int16_t>(node % 2 == 1 ? 1 : 2));
   }
-  return {
-      {kConfig, testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250)},
-      {kNodes, testing::NodeRecordBytes({.zone = 2,
-                                         .net = 250,
-                                         .node = 1,
-                                         .mail_name = "Alpha",
-                                         .street = "1 Main St",
-                                         .city = "Springfield",
-                                         .state = "IL",
-                                         .postal_code = "62701",
-                                         .phone = "217-555-0100"}) +
-                   testing::NodeRecordBytes({.zone = 2,
-                                             .net = 250,
-                                             .node = 2,
-                                             .mail_name = "Beta",
-                                             .street = "2 Elm St",
-                                             .city = "Shelbyville",
-                                             .state = "IL",
-                                             .postal_code = "62565",
-                                             .phone = "217-555-0199"})},
-      {kIndex, testing::IndexWithNodes(entries)},
-  };
+  return dir.Files();
 }
 
 // The report of NetFiles(listings) with the title line.
