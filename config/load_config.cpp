@@ -3,17 +3,12 @@
 
 #include <cmath>
 
+#include "config/call_sites.h"
 #include "platform/file_rules.h"
 #include "platform/little_endian.h"
 
 namespace ndr {
 namespace {
-
-constexpr CallSite kSiteOpen{kConfigSegment, 0x0010};
-constexpr CallSite kSiteLength{kConfigSegment, 0x0020};
-constexpr CallSite kSiteReadByNumber{kConfigSegment, 0x0030};
-constexpr CallSite kSiteReadByKey{kConfigSegment, 0x0040};
-constexpr CallSite kSiteClose{kConfigSegment, 0x0050};
 
 constexpr float kTrue = -1.0F;
 constexpr float kFalse = 0.0F;
@@ -30,20 +25,20 @@ void RaiseZeroToOne(ConfigRecord& record, std::size_t offset) {
 
 float LoadConfig(Platform& platform, const std::string& data_dir, ConfigRecord& config_record,
                  float zone, float net) {
-  const FileHandle file = OpenByOpenRule(platform, data_dir + "NODEDUES.CFG", kSiteOpen);
-  const std::int64_t length_bytes = LengthOf(platform, file, kSiteLength);
+  const FileHandle file = OpenByOpenRule(platform, data_dir + "NODEDUES.CFG", kSiteLoadConfigOpen);
+  const std::int64_t length_bytes = LengthOf(platform, file, kSiteLoadConfigLength);
   // The record count is a real: a length that is no multiple of the record size has none whole.
   const double record_count = static_cast<double>(length_bytes) / kRecordBytes;
 
   bool found = false;
   if (zone == 0 && net != 0) {
     if (net <= record_count) {
-      ReadRecord(platform, file, ToWhole(net), config_record, kSiteReadByNumber);
+      ReadRecord(platform, file, ToWhole(net), config_record, kSiteLoadConfigReadByNumber);
       found = true;
     }
   } else {
     for (std::int64_t n = 1;; ++n) {
-      ReadRecord(platform, file, n, config_record, kSiteReadByKey);
+      ReadRecord(platform, file, n, config_record, kSiteLoadConfigReadByKey);
       if (KeyZone(config_record) == zone && KeyNet(config_record) == net) {
         found = true;
         break;
@@ -53,7 +48,7 @@ float LoadConfig(Platform& platform, const std::string& data_dir, ConfigRecord& 
       if (n == record_count || (n - 1) * kRecordBytes >= length_bytes) break;
     }
   }
-  CloseFile(platform, file, kSiteClose);
+  CloseFile(platform, file, kSiteLoadConfigClose);
 
   if (found) {
     RaiseZeroToOne(config_record, kNeverZeroFirstOffset);

@@ -6,7 +6,7 @@
 
 #include "console/screen.h"
 #include "testing/fake_platform.h"
-#include "testing/terminal_grid.h"
+#include "testing/gtest/terminal_grid.h"
 
 namespace ndr {
 namespace {

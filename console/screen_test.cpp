@@ -7,7 +7,7 @@
 #include "console/code_page_437.h"
 #include "testing/fake_terminal.h"
 #include "testing/fatal_capture.h"
-#include "testing/terminal_grid.h"
+#include "testing/gtest/terminal_grid.h"
 
 namespace ndr {
 namespace {

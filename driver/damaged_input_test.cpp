@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "config/call_sites.h"
 #include "driver/run.h"
 #include "platform/fatal.h"
+#include "reports/call_sites.h"
+#include "testing/data_dir.h"
 #include "testing/fake_platform.h"
-#include "testing/records.h"
+#include "testing/fatal_capture.h"
 #include "testing/test_net.h"
+#include "text/number_text.h"
 
 namespace ndr {
 namespace {
@@ -18,9 +22,9 @@ namespace {
 using testing::ConfigRecordBytes;
 using testing::ExitCalled;
 using testing::FakePlatform;
+using testing::HomeConfigBytes;
 using testing::IndexBytes;
-using testing::NodeRecordBytes;
-using testing::NodeSpec;
+using testing::Sysop;
 
 constexpr const char* kConfig = testing::kNetConfig;
 constexpr const char* kIndex = testing::kNetIndex;
@@ -29,23 +33,13 @@ constexpr const char* kResult = testing::kNetResult;
 constexpr const char* kReport = testing::kNetReport;
 
 const std::string kTitle = "NET 250 MAILING LIST\r\n";
-const std::string kAlphaLine = "Alpha,1 Main St,Springfield,IL,62701,217-555-0100\r\n";
+const std::string kAlphaLine = testing::SysopLine("Alpha");
 // A record of zero bytes: every column empty but the two zero bytes of the state.
 const std::string kZeroLine = std::string(",,,\0\0,,\r\n", 9);
 
 std::string Alpha() {
-  return NodeRecordBytes({.zone = 2,
-                          .net = 250,
-                          .node = 1,
-                          .mail_name = "Alpha",
-                          .street = "1 Main St",
-                          .city = "Springfield",
-                          .state = "IL",
-                          .postal_code = "62701",
-                          .phone = "217-555-0100"});
+  return testing::DataDir::NetFiles(2, 250).Node(1, Sysop("Alpha")).NodeFile();
 }
-
-std::string HomeNetConfig() { return ConfigRecordBytes(0, 0, 2, 250) + ConfigRecordBytes(2, 250); }
 
 std::vector<std::int16_t> LongIndex() {
   // Far past the 32767 entries a 16-bit counter could reach and the 65534 bytes it could address.
@@ -70,6 +64,8 @@ struct Outcome {
 
 Outcome RunToEnd(FakePlatform& platform) {
   Outcome outcome;
+  // The run's failures end through the fake's exit, with the report it wrote.
+  const testing::ScopedRealFatalPath real_fatal_path;
   try {
     RunProgram(platform);
   } catch (const ExitCalled& exit) {
@@ -92,22 +88,23 @@ TEST(DamagedInputTest, EachDamageGivesWhatTheDataSays) {
     std::optional<std::string> report;
   };
   const std::string ok = " 0 \r\n";
+  const std::string home = HomeConfigBytes(2, 250);
   const Case cases[] = {
-      {"node file cut inside the second record", HomeNetConfig(), IndexBytes({1, 2}),
+      {"node file cut inside the second record", home, IndexBytes({1, 2}),
        Alpha() + Alpha().replace(33, 25, "Beta                     ").substr(0, 100), "RCF",
        std::nullopt, ok, kTitle + kAlphaLine + std::string("Beta,1 Main St,,\0\0,,\r\n", 22)},
-      {"index of odd length", HomeNetConfig(), IndexBytes({1}) + "\x01", Alpha(), "RCF",
-       std::nullopt, ok, kTitle + kAlphaLine},
-      {"index of one byte", HomeNetConfig(), "\x01", Alpha(), "", std::nullopt, ok, ""},
-      {"entries past the end of the node file", HomeNetConfig(), IndexBytes({2, 32767}), Alpha(),
-       "", std::nullopt, ok, kZeroLine + kZeroLine},
-      {"empty node file", HomeNetConfig(), IndexBytes({1}), "", "", std::nullopt, ok, kZeroLine},
-      {"negative entry after a live one", HomeNetConfig(), IndexBytes({1, -5, 1}), Alpha(), "",
-       FatalReportText(ErrorCode::kBadRecordNumber, {kReportsSegment, 0x0060}), ok, kAlphaLine},
-      {"entry -32768", HomeNetConfig(), IndexBytes({-32768}), Alpha(), "",
-       FatalReportText(ErrorCode::kBadRecordNumber, {kReportsSegment, 0x0060}), ok, ""},
-      {"index longer than 65534 bytes", HomeNetConfig(), IndexBytes(LongIndex()), Alpha(), "",
-       std::nullopt, ok, kAlphaLine + kAlphaLine},
+      {"index of odd length", home, IndexBytes({1}) + "\x01", Alpha(), "RCF", std::nullopt, ok,
+       kTitle + kAlphaLine},
+      {"index of one byte", home, "\x01", Alpha(), "", std::nullopt, ok, ""},
+      {"entries past the end of the node file", home, IndexBytes({2, 32767}), Alpha(), "",
+       std::nullopt, ok, kZeroLine + kZeroLine},
+      {"empty node file", home, IndexBytes({1}), "", "", std::nullopt, ok, kZeroLine},
+      {"negative entry after a live one", home, IndexBytes({1, -5, 1}), Alpha(), "",
+       FatalReportText(ErrorCode::kBadRecordNumber, kSiteMailingListReadNode), ok, kAlphaLine},
+      {"entry -32768", home, IndexBytes({-32768}), Alpha(), "",
+       FatalReportText(ErrorCode::kBadRecordNumber, kSiteMailingListReadNode), ok, ""},
+      {"index longer than 65534 bytes", home, IndexBytes(LongIndex()), Alpha(), "", std::nullopt,
+       ok, kAlphaLine + kAlphaLine},
       {"configuration shorter than a record", ConfigRecordBytes(0, 0, 2, 250).substr(0, 100),
        IndexBytes({1}), Alpha(), "rcf", std::nullopt, ok, kTitle + kAlphaLine},
       {"configuration of no whole record count without a 0:0 key",
@@ -116,19 +113,20 @@ TEST(DamagedInputTest, EachDamageGivesWhatTheDataSays) {
       {"key scan over thousands of records", ThousandsOfForeignRecords(), IndexBytes({1}), Alpha(),
        "rcf", std::nullopt, ok, kTitle + kAlphaLine},
       {"home net -1 in zone 0", ConfigRecordBytes(0, 0, 0, -1), std::nullopt, std::nullopt, "",
-       FatalReportText(ErrorCode::kBadRecordNumber, {kConfigSegment, 0x0030}), std::nullopt,
+       FatalReportText(ErrorCode::kBadRecordNumber, kSiteLoadConfigReadByNumber), std::nullopt,
        std::nullopt},
-      {"type mark after a net too large for it", HomeNetConfig(), IndexBytes({1}), Alpha(),
-       "2:99999%/1", FatalReportText(ErrorCode::kTypeMismatch, {kTextSegment, 0x0501}),
-       std::nullopt, std::nullopt},
+      {"type mark after a net too large for it", home, IndexBytes({1}), Alpha(), "2:99999%/1",
+       FatalReportText(ErrorCode::kTypeMismatch, kSiteTextToNumberIntegerMark), std::nullopt,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
-    platform.environment["NODEDUES"] = testing::kNetDataDir;
     platform.command_tail = c.command_tail;
-    platform.AddFile(kConfig, c.config);
-    if (c.index) platform.AddFile(kIndex, *c.index);
-    if (c.nodes) platform.AddFile(kNodes, *c.nodes);
+    testing::DataDir dir;
+    dir.ConfigBytes(c.config);
+    if (c.index) dir.Net(2, 250).IndexBytes(*c.index);
+    if (c.nodes) dir.Net(2, 250).NodeFileBytes(*c.nodes);
+    dir.UseIn(platform);
     const Outcome outcome = RunToEnd(platform);
     EXPECT_EQ(outcome.exit_code, c.fatal_report ? 255 : 0) << c.name;
     EXPECT_EQ(outcome.standard_output, c.fatal_report.value_or("")) << c.name;

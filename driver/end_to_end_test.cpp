@@ -2,13 +2,14 @@
 // whole output files are compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "testing/child_process.h"
-#include "testing/records.h"
+#include "testing/data_dir.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {
@@ -16,48 +17,18 @@ namespace {
 
 using testing::ChildRequest;
 using testing::ChildResult;
-using testing::ConfigRecordBytes;
+using testing::DataDir;
 using testing::DirectoryFiles;
-using testing::IndexBytes;
 using testing::IndexWithNodes;
-using testing::NodeRecordBytes;
 using testing::NodeSpec;
 using testing::ReadFileBytes;
+using testing::Sysop;
+using testing::SysopLine;
 using testing::TempDirectory;
 using testing::WriteFileBytes;
 using Files = std::map<std::string, std::string>;
 
 const std::string kResultCode = " 0 \r\n";
-
-// The package-wide record naming the home net, then the home net's own record.
-std::string HomeConfig(std::int16_t zone, std::int16_t net) {
-  return ConfigRecordBytes(0, 0, zone, net) + ConfigRecordBytes(zone, net);
-}
-
-NodeSpec Node(std::string name, std::int16_t deleted = 0) {
-  NodeSpec node;
-  node.zone = 2;
-  node.net = 250;
-  node.mail_name = std::move(name);
-  node.street = "1 Main Street";
-  node.city = "Bristol";
-  node.state = "AV";
-  node.postal_code = "BS1 6EA";
-  node.phone = "0117-9555200";
-  node.deleted = deleted;
-  return node;
-}
-
-// The data line of a record made by Node().
-std::string Line(const std::string& name) {
-  return name + ",1 Main Street,Bristol,AV,BS1 6EA,0117-9555200\r\n";
-}
-
-std::string Records(const std::vector<NodeSpec>& nodes) {
-  std::string bytes;
-  for (const NodeSpec& node : nodes) bytes += NodeRecordBytes(node);
-  return bytes;
-}
 
 std::string Show(const std::vector<std::string>& arguments) {
   std::string shown = "arguments:";
@@ -140,12 +111,12 @@ TEST_F(EndToEndTest, IndexLengthDecidesWhichEntriesAreVisited) {
       {"empty index", "", ""},
       {"index of one byte", "\x01", ""},
       {"index of 20001 bytes", IndexWithNodes({{0, 1}, {9999, 2}}) + "\x01",
-       Line("Alpha") + Line("Omega")},
+       SysopLine("Alpha") + SysopLine("Omega")},
   };
   for (const Case& c : cases) {
-    Put("NODEDUES.CFG", HomeConfig(2, 250));
-    Put("N4F1A.NOD", Records({Node("Alpha"), Node("Omega")}));
-    Put("N4F1A.IDX", c.index);
+    DataDir dir;
+    dir.Home(2, 250).Net(2, 250).Record(Sysop("Alpha")).Record(Sysop("Omega")).IndexBytes(c.index);
+    dir.WriteTo(data_);
     const Files before = DirectoryFiles(data_);
     const ChildResult result = Run({});
     ExpectNormalEnd(result, c.name);
@@ -154,13 +125,12 @@ TEST_F(EndToEndTest, IndexLengthDecidesWhichEntriesAreVisited) {
 }
 
 TEST_F(EndToEndTest, EntriesAndRecordsGiveTheirLines) {
-  NodeSpec fields = Node("Smith, J.");
+  NodeSpec fields = Sysop("Smith, J.");
   fields.street = "  Flat 2, 3 Mill Lane  ";
   fields.city = "";
   fields.state = std::string(2, '\0');
   fields.postal_code = std::string(10, '\0');
   fields.phone = " 555-0100";
-  const std::string nodes = Records({Node("Alpha"), Node("Beta", 1), Node("Gamma", -1), fields});
 
   struct Case {
     std::string name;
@@ -168,20 +138,26 @@ TEST_F(EndToEndTest, EntriesAndRecordsGiveTheirLines) {
     std::string want_report;
   };
   const Case cases[] = {
-      {"empty entries are skipped", {0, 0, 1, 0}, Line("Alpha")},
-      {"Deleted 1 is live, -1 is not", {2, 3, 1}, Line("Beta") + Line("Alpha")},
+      {"empty entries are skipped", {0, 0, 1, 0}, SysopLine("Alpha")},
+      {"Deleted 1 is live, -1 is not", {2, 3, 1}, SysopLine("Beta") + SysopLine("Alpha")},
       {"entry past the end of the node file",
        {1, 9},
-       Line("Alpha") + std::string(",,,\0\0,,\r\n", 9)},
+       SysopLine("Alpha") + std::string(",,,\0\0,,\r\n", 9)},
       {"commas, blanks, empty and zero-byte fields",
        {4},
        std::string("Smith, J.,Flat 2, 3 Mill Lane,,\0\0,,555-0100\r\n", 45)},
-      {"a record named twice is listed twice", {1, 1}, Line("Alpha") + Line("Alpha")},
+      {"a record named twice is listed twice", {1, 1}, SysopLine("Alpha") + SysopLine("Alpha")},
   };
   for (const Case& c : cases) {
-    Put("NODEDUES.CFG", HomeConfig(2, 250));
-    Put("N4F1A.NOD", nodes);
-    Put("N4F1A.IDX", IndexBytes(c.entries));
+    DataDir dir;
+    dir.Home(2, 250)
+        .Net(2, 250)
+        .Record(Sysop("Alpha"))
+        .Record(Sysop("Beta", 1))
+        .Record(Sysop("Gamma", -1))
+        .Record(fields)
+        .Entries(c.entries);
+    dir.WriteTo(data_);
     const Files before = DirectoryFiles(data_);
     const ChildResult result = Run({});
     ExpectNormalEnd(result, c.name);
@@ -192,9 +168,9 @@ TEST_F(EndToEndTest, EntriesAndRecordsGiveTheirLines) {
 class NegativeEntryTest : public EndToEndTest {
  protected:
   NegativeEntryTest() {
-    Put("NODEDUES.CFG", HomeConfig(2, 250));
-    Put("N4F1A.NOD", Records({Node("Alpha"), Node("Beta")}));
-    Put("N4F1A.IDX", IndexBytes({1, -1, 2}));
+    DataDir dir;
+    dir.Home(2, 250).Net(2, 250).Record(Sysop("Alpha")).Record(Sysop("Beta")).Entries({1, -1, 2});
+    dir.WriteTo(data_);
     before_ = DirectoryFiles(data_);
     result_ = Run({"RCF"});
   }
@@ -216,14 +192,17 @@ TEST_F(NegativeEntryTest, EndsWithBadRecordNumberAfterTheResultCode) {
 }
 
 TEST_F(NegativeEntryTest, ReportKeepsTheLinesWrittenBeforeTheFailure) {
-  EXPECT_EQ(ReadFileBytes(data_ / "NDR-0003.TXT"), "NET 250 MAILING LIST\r\n" + Line("Alpha"));
+  EXPECT_EQ(ReadFileBytes(data_ / "NDR-0003.TXT"), "NET 250 MAILING LIST\r\n" + SysopLine("Alpha"));
 }
 
 TEST_F(EndToEndTest, CommandLineChoosesTheNetAndTheTitle) {
   // Home net 2:251; net 2:250 has files too. Each net's one record names its net.
-  const std::string config = HomeConfig(2, 251);
-  const std::string net250 = Line("Net 250 host");
-  const std::string net251 = Line("Net 251 host");
+  DataDir dir;
+  dir.Home(2, 251);
+  dir.Net(2, 250).Node(0, Sysop("Net 250 host"));
+  dir.Net(2, 251).Node(0, Sysop("Net 251 host"));
+  const std::string net250 = SysopLine("Net 250 host");
+  const std::string net251 = SysopLine("Net 251 host");
   const Files empty_net0 = {{"N0.IDX", ""}, {"N0.NOD", ""}};
   const Files empty_net_fa = {{"NFA.IDX", ""}, {"NFA.NOD", ""}};
   struct Case {
@@ -249,11 +228,7 @@ TEST_F(EndToEndTest, CommandLineChoosesTheNetAndTheTitle) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(data_);
     std::filesystem::create_directory(data_);
-    Put("NODEDUES.CFG", config);
-    Put("N4F1A.NOD", NodeRecordBytes(Node("Net 250 host")));
-    Put("N4F1A.IDX", IndexWithNodes({{0, 1}}));
-    Put("N4F1B.NOD", NodeRecordBytes(Node("Net 251 host")));
-    Put("N4F1B.IDX", IndexWithNodes({{0, 1}}));
+    dir.WriteTo(data_);
     const Files before = DirectoryFiles(data_);
     const ChildResult result = Run(c.arguments);
     ExpectNormalEnd(result, Show(c.arguments));
@@ -262,12 +237,15 @@ TEST_F(EndToEndTest, CommandLineChoosesTheNetAndTheTitle) {
 }
 
 TEST_F(EndToEndTest, LowerCaseNamesAreUsedWithoutUpperCaseTwins) {
-  const std::string config = HomeConfig(2, 250);
-  const std::string index = IndexWithNodes({{3, 1}});
-  const std::string nodes = NodeRecordBytes(Node("Alpha"));
-  Put("nodedues.cfg", config);
-  Put("n4f1a.idx", index);
-  Put("n4f1a.nod", nodes);
+  DataDir dir;
+  dir.Home(2, 250).Net(2, 250).Node(3, Sysop("Alpha"));
+  Files want;
+  for (const auto& [name, bytes] : dir.Files()) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Put(lower, bytes);
+    want[lower] = bytes;
+  }
   Put("ndr-0003.rcf", "left by an earlier run\r\n");
 
   // The directory is named in capitals too: it is found the same way.
@@ -275,11 +253,8 @@ TEST_F(EndToEndTest, LowerCaseNamesAreUsedWithoutUpperCaseTwins) {
       RunWithEnvironment({{"NODEDUES", (root_.path() / "DATA").string()}}, {"RCF"});
 
   ExpectNormalEnd(result, "lower-case names");
-  const Files want = {{"nodedues.cfg", config},
-                      {"n4f1a.idx", index},
-                      {"n4f1a.nod", nodes},
-                      {"ndr-0003.rcf", kResultCode},
-                      {"NDR-0003.TXT", "NET 250 MAILING LIST\r\n" + Line("Alpha")}};
+  want["ndr-0003.rcf"] = kResultCode;
+  want["NDR-0003.TXT"] = "NET 250 MAILING LIST\r\n" + SysopLine("Alpha");
   ExpectFiles(DirectoryFiles(data_), want, "lower-case names");
 }
 
@@ -297,9 +272,9 @@ TEST_F(EndToEndTest, MissingDataDirectoryIsPathNotFoundWithNothingWritten) {
 }
 
 TEST_F(EndToEndTest, OutputsOfAnEarlierRunAreReplaced) {
-  Put("NODEDUES.CFG", HomeConfig(2, 250));
-  Put("N4F1A.NOD", NodeRecordBytes(Node("Alpha")));
-  Put("N4F1A.IDX", IndexWithNodes({{1, 1}}));
+  DataDir dir;
+  dir.Home(2, 250).Net(2, 250).Node(1, Sysop("Alpha"));
+  dir.WriteTo(data_);
   const Files before = DirectoryFiles(data_);
   Put("NDR-0003.RCF", std::string(100, 'x'));
   Put("NDR-0003.TXT", std::string(70000, 'y') + "\r\n");
@@ -307,7 +282,7 @@ TEST_F(EndToEndTest, OutputsOfAnEarlierRunAreReplaced) {
   const ChildResult result = Run({});
 
   ExpectNormalEnd(result, "earlier outputs");
-  ExpectDataFiles(before, Line("Alpha"), {}, "earlier outputs");
+  ExpectDataFiles(before, SysopLine("Alpha"), {}, "earlier outputs");
 }
 
 TEST_F(EndToEndTest, DataDirectoryComesFromNodeduesOnly) {
@@ -331,15 +306,15 @@ TEST_F(EndToEndTest, DataDirectoryComesFromNodeduesOnly) {
       std::filesystem::remove_all(dir);
       std::filesystem::create_directory(dir);
     }
-    WriteFileBytes(used / "NODEDUES.CFG", HomeConfig(2, 250));
-    WriteFileBytes(used / "N4F1A.NOD", NodeRecordBytes(Node("Alpha")));
-    WriteFileBytes(used / "N4F1A.IDX", IndexWithNodes({{1, 1}}));
+    DataDir dir;
+    dir.Home(2, 250).Net(2, 250).Node(1, Sysop("Alpha"));
+    dir.WriteTo(used);
 
     const ChildResult result = RunWithEnvironment(c.environment, {});
 
     ExpectNormalEnd(result, c.name);
     EXPECT_EQ(ReadFileBytes(used / "NDR-0003.RCF"), kResultCode) << c.name;
-    EXPECT_EQ(ReadFileBytes(used / "NDR-0003.TXT"), Line("Alpha")) << c.name;
+    EXPECT_EQ(ReadFileBytes(used / "NDR-0003.TXT"), SysopLine("Alpha")) << c.name;
     EXPECT_EQ(DirectoryFiles(unused), Files{}) << c.name;
   }
 }

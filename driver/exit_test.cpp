@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "testing/child_process.h"
-#include "testing/records.h"
+#include "testing/data_dir.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {
@@ -14,27 +14,21 @@ namespace {
 
 using testing::ChildRequest;
 using testing::ChildResult;
+using testing::NodeSpec;
 using testing::TempDirectory;
 
-const std::string kLine = "Alpha,1 Main St,Springfield,IL,62701,217-555-0100\r\n";
+const std::string kLine = testing::SysopLine("Alpha");
 
 // Net 2:250, the home net: `listings` index entries that name its one record, then, when
 // `bad_entry`, an entry that names record -1, which ends the run with "Bad record number".
 void WriteNet(const TempDirectory& dir, int listings, bool bad_entry) {
-  dir.Write("NODEDUES.CFG",
-            testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250));
-  dir.Write("N4F1A.NOD", testing::NodeRecordBytes({.zone = 2,
-                                                   .net = 250,
-                                                   .node = 1,
-                                                   .mail_name = "Alpha",
-                                                   .street = "1 Main St",
-                                                   .city = "Springfield",
-                                                   .state = "IL",
-                                                   .postal_code = "62701",
-                                                   .phone = "217-555-0100"}));
+  NodeSpec alpha = testing::Sysop("Alpha");
+  alpha.node = 1;
   std::vector<std::int16_t> entries(static_cast<std::size_t>(listings), 1);
   if (bad_entry) entries.push_back(-1);
-  dir.Write("N4F1A.IDX", testing::IndexBytes(entries));
+  testing::DataDir data;
+  data.Home(2, 250).Net(2, 250).Record(alpha).Entries(entries);
+  data.WriteTo(dir.path());
 }
 
 TEST(ExitTest, StandardOutputWithoutAReaderCostsNoLineOfTheList) {

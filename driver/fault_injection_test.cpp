@@ -9,20 +9,18 @@
 
 #include "driver/run.h"
 #include "platform/fatal.h"
+#include "testing/data_dir.h"
 #include "testing/fake_platform.h"
-#include "testing/records.h"
+#include "testing/fatal_capture.h"
 #include "testing/test_net.h"
 
 namespace ndr {
 namespace {
 
-using testing::ConfigRecordBytes;
 using testing::ExitCalled;
 using testing::FakePlatform;
 using testing::FileOp;
-using testing::IndexWithNodes;
-using testing::NodeRecordBytes;
-using testing::NodeSpec;
+using testing::Sysop;
 
 constexpr const char* kConfig = testing::kNetConfig;
 constexpr const char* kIndex = testing::kNetIndex;
@@ -35,32 +33,18 @@ constexpr ErrorCode kMappedErrors[] = {
     ErrorCode::kPathFileAccessError, ErrorCode::kDiskFull,     ErrorCode::kDeviceIoError,
 };
 
-NodeSpec Node(std::int16_t node, std::string name, std::int16_t deleted = 0) {
-  return {.zone = 2,
-          .net = 250,
-          .node = node,
-          .mail_name = std::move(name),
-          .street = "1 Main St",
-          .city = "Springfield",
-          .state = "IL",
-          .postal_code = "62701",
-          .phone = "217-555-0100",
-          .deleted = deleted};
-}
-
-// Net 2:250 as the home net, three records (one deleted) and a point entry.
+// Net 2:250 as the home net, three records (one deleted) and a point entry; nodes 4 on name
+// record 1 again.
 void AddNet(FakePlatform& platform, std::size_t node_count = 3) {
-  platform.environment["NODEDUES"] = testing::kNetDataDir;
   platform.command_tail = "rcf";
-  platform.AddFile(kConfig, ConfigRecordBytes(0, 0, 2, 250) + ConfigRecordBytes(2, 250));
-  std::string nodes = NodeRecordBytes(Node(1, "Alpha")) + NodeRecordBytes(Node(2, "Gone", -1)) +
-                      NodeRecordBytes(Node(3, "Gamma"));
-  std::vector<std::pair<int, std::int16_t>> entries = {{1, 1}, {2, 2}, {3, 3}};
+  testing::DataDir dir;
+  dir.Home(2, 250);
+  testing::DataDir::NetFiles& net = dir.Net(2, 250);
+  net.Node(1, Sysop("Alpha")).Node(2, Sysop("Gone", -1)).Node(3, Sysop("Gamma")).PointEntry(3);
   for (std::size_t extra = 3; extra < node_count; ++extra) {
-    entries.push_back({static_cast<int>(extra + 1), 1});
+    net.Entry(static_cast<int>(extra + 1), 1);
   }
-  platform.AddFile(kNodes, nodes);
-  platform.AddFile(kIndex, IndexWithNodes(entries, {3}));
+  dir.UseIn(platform);
 }
 
 struct TracedOp {
@@ -111,6 +95,8 @@ class TracingPlatform : public FakePlatform {
 // Runs the program to its end; the exit code.
 int RunToEnd(FakePlatform& platform) {
   int exit_code = -1;
+  // The run's failures end through the fake's exit, with the report it wrote.
+  const testing::ScopedRealFatalPath real_fatal_path;
   try {
     RunProgram(platform);
   } catch (const ExitCalled& exit) {

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "config/call_sites.h"
 #include "platform/fatal.h"
+#include "reports/call_sites.h"
 #include "testing/child_process.h"
+#include "testing/data_dir.h"
 #include "testing/fault_fs.h"
-#include "testing/records.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {
@@ -23,6 +25,7 @@ namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::DirectoryFiles;
 using testing::LockKind;
+using testing::NodeSpec;
 using testing::ReadFileBytes;
 using testing::TempDirectory;
 using testing::WriteFileBytes;
@@ -36,45 +39,26 @@ constexpr char kResult[] = "NDR-0003.RCF";
 constexpr char kReport[] = "NDR-0003.TXT";
 const std::string kResultCode = " 0 \r\n";
 
-constexpr CallSite kConfigOpen{kConfigSegment, 0x0010};
-constexpr CallSite kResultCreate{kReportsSegment, 0x0010};
-constexpr CallSite kResultWrite{kReportsSegment, 0x0018};
-constexpr CallSite kNodesOpen{kReportsSegment, 0x0030};
-constexpr CallSite kIndexOpen{kReportsSegment, 0x0038};
-constexpr CallSite kReportCreate{kReportsSegment, 0x0040};
-constexpr CallSite kReportWrite{kReportsSegment, 0x0048};
-
-const std::string kAlphaLine = "Alpha,1 Main St,Springfield,IL,62701,217-555-0100\r\n";
+const std::string kAlphaLine = testing::SysopLine("Alpha");
 const std::string kBetaLine = "Beta,2 Elm St,Shelbyville,IL,62565,217-555-0199\r\n";
 
 // Net 2:250, the home net, with two nodes; `listings` index entries name them in turn.
 Files NetFiles(int listings = 2) {
-  std::vector<std::pair<int, std::int16_t>> entries;
+  NodeSpec alpha = testing::Sysop("Alpha");
+  alpha.node = 1;
+  testing::DataDir dir;
+  testing::DataDir::NetFiles& net = dir.Home(2, 250).Net(2, 250);
+  net.Record(alpha).Record({.node = 2,
+                            .mail_name = "Beta",
+                            .street = "2 Elm St",
+                            .city = "Shelbyville",
+                            .state = "IL",
+                            .postal_code = "62565",
+                            .phone = "217-555-0199"});
   for (int node = 1; node <= listings; ++node) {
-    entries.push_back({node, static_cast<std::int16_t>(node % 2 == 1 ? 1 : 2)});
+    net.Entry(node, static_cast<std::int16_t>(node % 2 == 1 ? 1 : 2));
   }
-  return {
-      {kConfig, testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250)},
-      {kNodes, testing::NodeRecordBytes({.zone = 2,
-                                         .net = 250,
-                                         .node = 1,
-                                         .mail_name = "Alpha",
-                                         .street = "1 Main St",
-                                         .city = "Springfield",
-                                         .state = "IL",
-                                         .postal_code = "62701",
-                                         .phone = "217-555-0100"}) +
-                   testing::NodeRecordBytes({.zone = 2,
-                                             .net = 250,
-                                             .node = 2,
-                                             .mail_name = "Beta",
-                                             .street = "2 Elm St",
-                                             .city = "Shelbyville",
-                                             .state = "IL",
-                                             .postal_code = "62565",
-                                             .phone = "217-555-0199"})},
-      {kIndex, testing::IndexWithNodes(entries)},
-  };
+  return dir.Files();
 }
 
 // The report of NetFiles(listings) with the title line.
@@ -155,7 +139,8 @@ void ExpectFatal(const ChildResult& result, ErrorCode code, CallSite site,
 TEST(FaultTest, MissingDataDirectoryIsPathNotFoundAndNothingIsWritten) {
   TempDirectory root;
   for (const char* missing : {"missing", "missing/deeper"}) {
-    ExpectFatal(RunOn(root.path() / missing), ErrorCode::kPathNotFound, kConfigOpen, missing);
+    ExpectFatal(RunOn(root.path() / missing), ErrorCode::kPathNotFound, kSiteLoadConfigOpen,
+                missing);
     EXPECT_TRUE(fs::is_empty(root.path())) << missing;
   }
 }
@@ -167,8 +152,9 @@ TEST(FaultTest, DirectoryWhereAFileShouldBeIsAnAccessError) {
     bool result_written;
   };
   const Case cases[] = {
-      {kConfig, kConfigOpen, false}, {kResult, kResultCreate, false}, {kNodes, kNodesOpen, true},
-      {kIndex, kIndexOpen, true},    {kReport, kReportCreate, true},
+      {kConfig, kSiteLoadConfigOpen, false},         {kResult, kSiteMailingListCreateResult, false},
+      {kNodes, kSiteMailingListOpenNodes, true},     {kIndex, kSiteMailingListOpenIndex, true},
+      {kReport, kSiteMailingListCreateReport, true},
   };
   for (const Case& c : cases) {
     TempDirectory dir;
@@ -196,12 +182,14 @@ TEST(FaultTest, ReadOnlyFileSystemFailsAtTheFirstWrite) {
   testing::ScopedUnmount unmount(mounted.string());
 
   // The configuration opens read-only; the result-code file is the first thing written.
-  ExpectFatal(RunOn(mounted), ErrorCode::kPathFileAccessError, kResultCreate, "read-only");
+  ExpectFatal(RunOn(mounted), ErrorCode::kPathFileAccessError, kSiteMailingListCreateResult,
+              "read-only");
   ExpectFiles(mounted, files, "");
 
   // A configuration that is missing cannot be created there.
   fs::remove(source / kConfig);
-  ExpectFatal(RunOn(mounted), ErrorCode::kPathFileAccessError, kConfigOpen, "no configuration");
+  ExpectFatal(RunOn(mounted), ErrorCode::kPathFileAccessError, kSiteLoadConfigOpen,
+              "no configuration");
   EXPECT_FALSE(fs::exists(mounted / kConfig));
 }
 
@@ -237,7 +225,7 @@ TEST(FaultTest, DiskThatFillsUpWhileTheReportIsWritten) {
   const Files files = NetFiles(listings);
   WriteFiles(small, files);
 
-  ExpectFatal(RunOn(small), ErrorCode::kDiskFull, kReportWrite, "small disk");
+  ExpectFatal(RunOn(small), ErrorCode::kDiskFull, kSiteMailingListWriteReport, "small disk");
   Files left = DirectoryFiles(small);
   const std::string report = left[kReport];
   const std::string full = FullReport(listings);
@@ -256,8 +244,8 @@ TEST(FaultTest, WritesThatTheFullDeviceRefusesAreDiskFull) {
   };
   const Files files = NetFiles();
   const Case cases[] = {
-      {kResult, kResultWrite, files},
-      {kReport, kReportWrite, With(files, kResult, kResultCode)},
+      {kResult, kSiteMailingListWriteResult, files},
+      {kReport, kSiteMailingListWriteReport, With(files, kResult, kResultCode)},
   };
   for (const Case& c : cases) {
     TempDirectory dir;
@@ -277,7 +265,7 @@ TEST(FaultTest, FileSizeLimitIsDiskFull) {
     int limit_blocks;  // of 512 bytes
     CallSite site;
   };
-  const Case cases[] = {{0, kResultWrite}, {40, kReportWrite}};
+  const Case cases[] = {{0, kSiteMailingListWriteResult}, {40, kSiteMailingListWriteReport}};
   for (const Case& c : cases) {
     const std::string where = "ulimit -f " + std::to_string(c.limit_blocks);
     TempDirectory dir;
@@ -310,7 +298,7 @@ TEST(FaultTest, NoFreeFileHandleIsTooManyFiles) {
   // Three handles are standard input, output and error; the report holds three files at once.
   // The configuration gets the fourth: below that the loader itself finds none for the program's
   // libraries, so its failure there is left to the fault-injection sweep.
-  const Case cases[] = {{4, kIndexOpen}, {5, kReportCreate}};
+  const Case cases[] = {{4, kSiteMailingListOpenIndex}, {5, kSiteMailingListCreateReport}};
   for (const Case& c : cases) {
     TempDirectory dir;
     const Files files = NetFiles();
@@ -329,8 +317,9 @@ TEST(FaultTest, FileLockedByAnotherProgramIsPermissionDenied) {
     bool result_written;
   };
   const Case cases[] = {
-      {kConfig, kConfigOpen, false}, {kResult, kResultCreate, false}, {kNodes, kNodesOpen, true},
-      {kIndex, kIndexOpen, true},    {kReport, kReportCreate, true},
+      {kConfig, kSiteLoadConfigOpen, false},         {kResult, kSiteMailingListCreateResult, false},
+      {kNodes, kSiteMailingListOpenNodes, true},     {kIndex, kSiteMailingListOpenIndex, true},
+      {kReport, kSiteMailingListCreateReport, true},
   };
   for (const LockKind kind : {LockKind::kRecord, LockKind::kFlock}) {
     for (const Case& c : cases) {
@@ -355,7 +344,7 @@ TEST(FaultTest, NamedPipeInPlaceOfTheReportIsADeviceFault) {
   };
   // With a reader the pipe opens but takes no write at a file position; without one it cannot
   // be opened for writing, and the run must not wait for a reader that never comes.
-  const Case cases[] = {{true, kReportWrite}, {false, kReportCreate}};
+  const Case cases[] = {{true, kSiteMailingListWriteReport}, {false, kSiteMailingListCreateReport}};
   for (const Case& c : cases) {
     const std::string where = c.with_reader ? "pipe with a reader" : "pipe without a reader";
     TempDirectory dir;

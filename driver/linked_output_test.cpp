@@ -9,6 +9,7 @@
 #include "driver/run.h"
 #include "platform/fatal.h"
 #include "testing/fake_platform.h"
+#include "testing/fatal_capture.h"
 #include "testing/records.h"
 #include "testing/test_net.h"
 
@@ -32,6 +33,7 @@ void AddNet(FakePlatform& platform) {
 }
 
 int RunWhole(FakePlatform& platform) {
+  const testing::ScopedRealFatalPath real_fatal_path;
   int exit_code = -1;
   try {
     RunProgram(platform);

@@ -17,7 +17,7 @@
 #include "platform/fatal.h"
 #include "platform/host_platform.h"
 #include "testing/child_process.h"
-#include "testing/platform_calls.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/records.h"
 #include "testing/temp_directory.h"
 

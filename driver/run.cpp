@@ -4,17 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "driver/call_sites.h"
 #include "driver/startup.h"
 #include "platform/fatal.h"
 #include "reports/mailing_list.h"
 #include "text/address.h"
 
 namespace ndr {
-namespace {
-
-constexpr CallSite kSiteOutOfMemory{kDriverSegment, 0x0010};
-
-}  // namespace
 
 void SelectNetwork(RunState& state) {
   state.command_text = FormCommandText(state.platform.CommandTail());
@@ -39,7 +35,7 @@ void RunProgram(Platform& platform) {
   } catch (const std::bad_alloc&) {
     // The memory of the run is gone with its stack; the files and their buffered output are
     // the platform's, so the fatal end still writes out what was appended.
-    Fatal(ErrorCode::kOutOfMemory, kSiteOutOfMemory);
+    Fatal(ErrorCode::kOutOfMemory, kSiteRunOutOfMemory);
   }
   platform.EndProgram(0);
 }

@@ -6,24 +6,24 @@
 #include <new>
 #include <string>
 
+#include "config/config_record.h"
 #include "platform/fatal.h"
+#include "testing/data_dir.h"
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
-#include "testing/records.h"
 #include "testing/test_net.h"
 
 namespace ndr {
 namespace {
 
-using testing::ConfigRecordBytes;
 using testing::ExitCalled;
 using testing::FakePlatform;
 
-// A package whose home net is 1:100, with a record of its own.
+// A package whose home net is 1:100, with a record of its own named "h".
 void AddHomeConfig(FakePlatform& platform) {
-  std::string home = ConfigRecordBytes(1, 100);
-  home[4] = 'h';
-  platform.AddFile("NODEDUES.CFG", ConfigRecordBytes(0, 0, 1, 100) + home);
+  testing::DataDir dir;
+  dir.ConfigRecord(0, 0, 1, 100).ConfigRecord(1, 100, 0, 0, "h");
+  dir.WriteTo(platform, "");
 }
 
 TEST(SelectNetworkTest, CommandLineAddressChoosesZoneAndNet) {
@@ -52,11 +52,12 @@ TEST(SelectNetworkTest, CommandLineAddressChoosesZoneAndNet) {
     RunState state(platform);
     state.current_zone = 1;
     state.current_net = 100;
-    state.config_record[4] = 'h';
+    state.config_record[kNetworkNameOffset] = 'h';
     SelectNetwork(state);
     EXPECT_EQ(state.current_zone, c.zone) << c.tail;
     EXPECT_EQ(state.current_net, c.net) << c.tail;
-    EXPECT_EQ(state.config_record[4], 'h') << "configuration reloaded for " << c.tail;
+    EXPECT_EQ(state.config_record[kNetworkNameOffset], 'h')
+        << "configuration reloaded for " << c.tail;
   }
 }
 
@@ -104,6 +105,7 @@ TEST(FatalReportTest, EveryMessageGivesTheExactReportAndExitCode255) {
 }
 
 TEST(FatalReportTest, FailureInsideTheRunGoesThroughTheInstalledPlatform) {
+  const testing::ScopedRealFatalPath real_fatal_path;
   FakePlatform platform;
   platform.environment["NODEDUES"] = "C:\\MISSING";
   try {
@@ -140,20 +142,19 @@ class MemoryShortPlatform : public FakePlatform {
 };
 
 TEST(FatalReportTest, RunningOutOfMemoryEndsThroughTheFatalPathKeepingTheList) {
+  const testing::ScopedRealFatalPath real_fatal_path;
   MemoryShortPlatform platform(2);
   platform.command_tail = "RCF";
-  platform.environment["NODEDUES"] = testing::kNetDataDir;
-  platform.AddFile(testing::kNetConfig,
-                   testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250));
-  const testing::NodeSpec node{.zone = 2,
-                               .net = 250,
-                               .node = 1,
-                               .mail_name = "Alexandra Featherstonehaugh",
-                               .street = "1234 Long Meadow Lane, Unit 5",
-                               .city = "Springfield"};
-  platform.AddFile(testing::kNetNodes, testing::NodeRecordBytes(node));
+  testing::DataDir dir;
   // Enough lines that the list goes out in several writes.
-  platform.AddFile(testing::kNetIndex, testing::IndexBytes(std::vector<std::int16_t>(3000, 1)));
+  dir.Home(2, 250)
+      .Net(2, 250)
+      .Record({.node = 1,
+               .mail_name = "Alexandra Featherstonehaugh",
+               .street = "1234 Long Meadow Lane, Unit 5",
+               .city = "Springfield"})
+      .Entries(std::vector<std::int16_t>(3000, 1));
+  dir.UseIn(platform);
   try {
     RunProgram(platform);
   } catch (const ExitCalled& exit) {

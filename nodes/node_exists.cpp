@@ -5,23 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "nodes/call_sites.h"
 #include "nodes/net_files.h"
 #include "platform/file_rules.h"
 #include "platform/little_endian.h"
 
 namespace ndr {
 namespace {
-
-constexpr CallSite kSiteOpenIndex{kNodesSegment, 0x0110};
-constexpr CallSite kSiteIndexLength{kNodesSegment, 0x0118};
-constexpr CallSite kSiteFillIndex{kNodesSegment, 0x0120};
-constexpr CallSite kSiteReadNodeEntry{kNodesSegment, 0x0128};
-constexpr CallSite kSiteCloseIndex{kNodesSegment, 0x0130};
-constexpr CallSite kSiteOpenNodes{kNodesSegment, 0x0138};
-constexpr CallSite kSiteReadNode{kNodesSegment, 0x0140};
-constexpr CallSite kSiteCloseNodes{kNodesSegment, 0x0148};
-constexpr CallSite kSiteReadPointEntry{kNodesSegment, 0x0150};
-constexpr CallSite kSiteReadPoint{kNodesSegment, 0x0158};
 
 constexpr float kTrue = -1.0F;
 constexpr float kFalse = 0.0F;
@@ -50,16 +40,16 @@ float NodeExists(Platform& platform, const std::string& data_dir,
   const std::string index_path = IndexFilePath(data_dir, zone, net);
   const std::string node_path = NodeFilePath(data_dir, zone, net);
 
-  FileHandle index = OpenByOpenRule(platform, index_path, kSiteOpenIndex);
-  std::int64_t index_bytes = LengthOf(platform, index, kSiteIndexLength);
+  FileHandle index = OpenByOpenRule(platform, index_path, kSiteNodeExistsOpenIndex);
+  std::int64_t index_bytes = LengthOf(platform, index, kSiteNodeExistsIndexLength);
   if (index_bytes < kNodeAreaSizeBytes) {
     // The entries the file held survive; the rest of the node area becomes empty entries.
     const std::vector<std::uint8_t> zeros(
         static_cast<std::size_t>(kNodeAreaSizeBytes - index_bytes));
-    WriteBytes(platform, index, index_bytes, zeros, kSiteFillIndex);
-    CloseFile(platform, index, kSiteCloseIndex);
-    index = OpenByOpenRule(platform, index_path, kSiteOpenIndex);
-    index_bytes = LengthOf(platform, index, kSiteIndexLength);
+    WriteBytes(platform, index, index_bytes, zeros, kSiteNodeExistsFillIndex);
+    CloseFile(platform, index, kSiteNodeExistsCloseIndex);
+    index = OpenByOpenRule(platform, index_path, kSiteNodeExistsOpenIndex);
+    index_bytes = LengthOf(platform, index, kSiteNodeExistsIndexLength);
   }
 
   float result = kFalse;
@@ -67,21 +57,21 @@ float NodeExists(Platform& platform, const std::string& data_dir,
     const std::int64_t entry_number = std::int64_t{node} + 1;
     std::int16_t entry = 0;
     if (index_bytes >= 2 * entry_number) {
-      entry = ReadEntry(platform, index, entry_number, kSiteReadNodeEntry);
+      entry = ReadEntry(platform, index, entry_number, kSiteNodeExistsReadNodeEntry);
     }
-    CloseFile(platform, index, kSiteCloseIndex);
-    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteOpenNodes);
+    CloseFile(platform, index, kSiteNodeExistsCloseIndex);
+    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteNodeExistsOpenNodes);
     if (entry != 0) {
       // The fixed entry names the node's record; its address is not compared.
-      ReadRecord(platform, nodes, entry, found_node_record, kSiteReadNode);
+      ReadRecord(platform, nodes, entry, found_node_record, kSiteNodeExistsReadNode);
       if (IsLive(found_node_record)) result = kTrue;
     }
-    CloseFile(platform, nodes, kSiteCloseNodes);
+    CloseFile(platform, nodes, kSiteNodeExistsCloseNodes);
     return result;
   }
 
   if (index_bytes > kNodeAreaSizeBytes) {
-    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteOpenNodes);
+    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteNodeExistsOpenNodes);
     // Half an entry counts to the even neighbour (20003 bytes: 1.5 entries, 2 are read).
     const auto count = static_cast<std::int64_t>(
         std::nearbyint(static_cast<double>(index_bytes - kNodeAreaSizeBytes) / 2.0));
@@ -89,9 +79,9 @@ float NodeExists(Platform& platform, const std::string& data_dir,
     const NodeRecord& found = found_node_record;
     for (std::int64_t i = 1; i <= last; ++i) {
       const std::int16_t entry =
-          ReadEntry(platform, index, kNodeAreaEntries + i, kSiteReadPointEntry);
+          ReadEntry(platform, index, kNodeAreaEntries + i, kSiteNodeExistsReadPointEntry);
       if (entry == 0) continue;
-      ReadRecord(platform, nodes, entry, found_node_record, kSiteReadPoint);
+      ReadRecord(platform, nodes, entry, found_node_record, kSiteNodeExistsReadPoint);
       if (LoadInt16(found, kZoneOffset) == zone && LoadInt16(found, kNetOffset) == net &&
           LoadInt16(found, kNodeOffset) == node && LoadInt16(found, kPointOffset) == point &&
           IsLive(found)) {
@@ -99,9 +89,9 @@ float NodeExists(Platform& platform, const std::string& data_dir,
         break;
       }
     }
-    CloseFile(platform, nodes, kSiteCloseNodes);
+    CloseFile(platform, nodes, kSiteNodeExistsCloseNodes);
   }
-  CloseFile(platform, index, kSiteCloseIndex);
+  CloseFile(platform, index, kSiteNodeExistsCloseIndex);
   return result;
 }
 

@@ -1,5 +1,7 @@
-// The file contract every host's platform keeps, run against the platform this build makes, on
-// real temporary directories. What only one host can show lives in its own test file.
+// The file contract every host's platform keeps, run against the platform this build makes on
+// real temporary directories, and against the in-memory fake on its own disk: a fake that
+// answered otherwise would let a fault pass every in-memory test. What only one host can show
+// lives in its own test file.
 #include "platform/host_platform.h"
 
 #include <array>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -16,7 +19,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "testing/platform_calls.h"
+#include "testing/fake_platform.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {
@@ -24,20 +28,139 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ::ndr::testing::ReadFileBytes;
-using ::ndr::testing::TempDirectory;
-
-std::unique_ptr<Platform> HostPlatform() {
-  std::string program = "NDR-0003";
-  char* argv[] = {program.data(), nullptr};
-  return MakeHostPlatform(1, argv);
-}
-
 using testing::Bytes;
 using testing::ReadAll;
 
-TEST(HostPathTest, NamesMatchWithoutRegardToCase) {
-  TempDirectory dir;
+// A directory that a test fills and inspects from outside, as another program would, and the
+// platforms made over it.
+class ContractDirectory {
+ public:
+  virtual ~ContractDirectory() = default;
+  // A fresh platform, as a new run of the program would get.
+  virtual std::unique_ptr<Platform> MakePlatform() = 0;
+  // The directory as a DOS path prefix, ending in a backslash.
+  virtual std::string Dos() const = 0;
+  // The directory with `relative` below it, written with forward slashes.
+  virtual std::string Slashed(const std::string& relative) const = 0;
+  // Writes a file below the directory, making the directories on its way.
+  virtual void Write(const std::string& relative, const std::string& bytes) = 0;
+  virtual void MakeDirectory(const std::string& relative) = 0;
+  virtual std::optional<std::string> Read(const std::string& relative) const = 0;
+  // Every name directly inside a directory below this one, files and directories alike.
+  virtual std::set<std::string> Names(const std::string& relative = ".") const = 0;
+  // Deletes a file; false when that is refused or there is none.
+  virtual bool Remove(const std::string& relative) = 0;
+  // Platforms made while inside start in this directory.
+  virtual void Enter() = 0;
+  virtual void Leave() = 0;
+};
+
+class HostDirectory : public ContractDirectory {
+ public:
+  std::unique_ptr<Platform> MakePlatform() override {
+    std::string program = "NDR-0003";
+    char* argv[] = {program.data(), nullptr};
+    return MakeHostPlatform(1, argv);
+  }
+  std::string Dos() const override { return dir_.Dos(); }
+  std::string Slashed(const std::string& relative) const override {
+    return dir_.path().string() + "/" + relative;
+  }
+  void Write(const std::string& relative, const std::string& bytes) override {
+    dir_.Write(relative, bytes);
+  }
+  void MakeDirectory(const std::string& relative) override {
+    fs::create_directories(dir_.path() / relative);
+  }
+  std::optional<std::string> Read(const std::string& relative) const override {
+    return testing::ReadFileBytes(dir_.path() / relative);
+  }
+  std::set<std::string> Names(const std::string& relative) const override {
+    return dir_.Names(relative);
+  }
+  bool Remove(const std::string& relative) override {
+    std::error_code refused;
+    return fs::remove(dir_.path() / relative, refused);
+  }
+  void Enter() override {
+    before_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void Leave() override { fs::current_path(before_); }
+
+ private:
+  testing::TempDirectory dir_;
+  fs::path before_;
+};
+
+class FakeDirectory : public ContractDirectory {
+ public:
+  FakeDirectory() { outside_.AddDirectory(kRoot); }
+  std::unique_ptr<Platform> MakePlatform() override {
+    auto platform = std::make_unique<testing::FakePlatform>(outside_.disk());
+    if (inside_) platform->current_directory = kRoot;
+    return platform;
+  }
+  std::string Dos() const override { return std::string(kRoot) + "\\"; }
+  std::string Slashed(const std::string& relative) const override {
+    std::string path = std::string(kRoot) + "/" + relative;
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    return path;
+  }
+  void Write(const std::string& relative, const std::string& bytes) override {
+    outside_.AddFile(Dos() + relative, bytes);
+  }
+  void MakeDirectory(const std::string& relative) override {
+    outside_.AddDirectory(Dos() + relative);
+  }
+  std::optional<std::string> Read(const std::string& relative) const override {
+    return outside_.FileBytes(Dos() + relative);
+  }
+  std::set<std::string> Names(const std::string& relative) const override {
+    return outside_.Names(relative == "." ? std::string(kRoot) : Dos() + relative);
+  }
+  bool Remove(const std::string& relative) override {
+    return outside_.RemoveFile(Dos() + relative);
+  }
+  void Enter() override { inside_ = true; }
+  void Leave() override { inside_ = false; }
+
+ private:
+  static constexpr char kRoot[] = "C:\\Temp\\ndr-test";
+  testing::FakePlatform outside_;  // the disk seen from outside the program
+  bool inside_ = false;
+};
+
+using DirectoryMaker = std::function<std::unique_ptr<ContractDirectory>()>;
+
+struct Host {
+  const char* name;
+  DirectoryMaker make;
+};
+
+void PrintTo(const Host& host, std::ostream* out) { *out << host.name; }
+
+class ContractTest : public ::testing::TestWithParam<Host> {
+ protected:
+  ContractTest() : dir_(GetParam().make()) {}
+  std::unique_ptr<Platform> HostPlatform() { return dir_->MakePlatform(); }
+  std::unique_ptr<ContractDirectory> dir_;
+};
+
+class HostPathTest : public ContractTest {};
+class HostFileTest : public ContractTest {};
+
+const Host kHosts[] = {
+    {"Host", [] { return std::make_unique<HostDirectory>(); }},
+    {"Fake", [] { return std::make_unique<FakeDirectory>(); }},
+};
+std::string HostName(const ::testing::TestParamInfo<Host>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Platforms, HostPathTest, ::testing::ValuesIn(kHosts), HostName);
+INSTANTIATE_TEST_SUITE_P(Platforms, HostFileTest, ::testing::ValuesIn(kHosts), HostName);
+
+TEST_P(HostPathTest, NamesMatchWithoutRegardToCase) {
+  ContractDirectory& dir = *dir_;
   dir.Write("nodedues.cfg", "config");
   dir.Write("data/n4f1a.nod", "nodes");
   struct Case {
@@ -49,7 +172,7 @@ TEST(HostPathTest, NamesMatchWithoutRegardToCase) {
       {dir.Dos() + "DaTa\\n4F1a.Nod", "nodes"},
       {dir.Dos() + "DATA\\\\N4F1A.NOD", "nodes"},      // an empty component
       {dir.Dos() + "\\DATA\\\\\\N4F1A.NOD", "nodes"},  // several empty components
-      {dir.path().string() + "/data/N4F1A.NOD", "nodes"},
+      {dir.Slashed("data/N4F1A.NOD"), "nodes"},
   };
   for (const Case& c : cases) {
     const auto platform = HostPlatform();
@@ -62,11 +185,10 @@ TEST(HostPathTest, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(dir.Names("data"), (std::set<std::string>{"n4f1a.nod"}));
 }
 
-TEST(HostPathTest, RelativePathsStartInTheCurrentDirectory) {
-  TempDirectory dir;
+TEST_P(HostPathTest, RelativePathsStartInTheCurrentDirectory) {
+  ContractDirectory& dir = *dir_;
   dir.Write("nodedues.cfg", "config");
-  const fs::path before = fs::current_path();
-  fs::current_path(dir.path());
+  dir.Enter();
   std::string content;
   ErrorCode code = ErrorCode::kNone;
   {
@@ -76,24 +198,24 @@ TEST(HostPathTest, RelativePathsStartInTheCurrentDirectory) {
     code = platform->OpenRecordFile("NODEDUES.CFG", handle);
     if (code == ErrorCode::kNone) content = ReadAll(*platform, handle);
   }
-  fs::current_path(before);
+  dir.Leave();
   EXPECT_EQ(code, ErrorCode::kNone);
   EXPECT_EQ(content, "config");
 }
 
-TEST(HostFileTest, NewFilesGetTheProgramsSpelling) {
-  TempDirectory dir;
+TEST_P(HostFileTest, NewFilesGetTheProgramsSpelling) {
+  ContractDirectory& dir = *dir_;
   const auto platform = HostPlatform();
   FileHandle handle = 0;
   ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "N4F1A.IDX", handle), ErrorCode::kNone);
   ASSERT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.RCF", handle), ErrorCode::kNone);
   platform->CloseAll();
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"N4F1A.IDX", "NDR-0003.RCF"}));
-  EXPECT_EQ(fs::file_size(dir.path() / "N4F1A.IDX"), 0u);
+  EXPECT_EQ(dir.Read("N4F1A.IDX"), "");
 }
 
-TEST(HostFileTest, CreateFileReplacesADifferentlyCasedFileInPlace) {
-  TempDirectory dir;
+TEST_P(HostFileTest, CreateFileReplacesADifferentlyCasedFileInPlace) {
+  ContractDirectory& dir = *dir_;
   dir.Write("ndr-0003.txt", "old contents that are longer");
   const auto platform = HostPlatform();
   FileHandle handle = 0;
@@ -101,13 +223,13 @@ TEST(HostFileTest, CreateFileReplacesADifferentlyCasedFileInPlace) {
   ASSERT_EQ(platform->WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
   ASSERT_EQ(platform->Close(handle), ErrorCode::kNone);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"ndr-0003.txt"}));
-  EXPECT_EQ(ReadFileBytes(dir.path() / "ndr-0003.txt"), "new");
+  EXPECT_EQ(dir.Read("ndr-0003.txt"), "new");
 }
 
-TEST(HostFileTest, PathErrors) {
-  TempDirectory dir;
+TEST_P(HostFileTest, PathErrors) {
+  ContractDirectory& dir = *dir_;
   dir.Write("file", "x");
-  fs::create_directories(dir.path() / "sub");
+  dir.MakeDirectory("sub");
   struct Case {
     std::string name;
     ErrorCode want;
@@ -126,8 +248,8 @@ TEST(HostFileTest, PathErrors) {
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"file", "sub"}));
 }
 
-TEST(HostFileTest, ReadAtStopsAtTheEndOfTheFile) {
-  TempDirectory dir;
+TEST_P(HostFileTest, ReadAtStopsAtTheEndOfTheFile) {
+  ContractDirectory& dir = *dir_;
   dir.Write("f", "0123456789");
   const auto platform = HostPlatform();
   FileHandle handle = 0;
@@ -147,8 +269,8 @@ TEST(HostFileTest, ReadAtStopsAtTheEndOfTheFile) {
   }
 }
 
-TEST(HostFileTest, WriteAtGrowsTheFile) {
-  TempDirectory dir;
+TEST_P(HostFileTest, WriteAtGrowsTheFile) {
+  ContractDirectory& dir = *dir_;
   const auto platform = HostPlatform();
   FileHandle handle = 0;
   ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "N.NOD", handle), ErrorCode::kNone);
@@ -163,8 +285,8 @@ TEST(HostFileTest, WriteAtGrowsTheFile) {
   EXPECT_EQ(buffer, (std::array<std::uint8_t, 5>{0, 0, 'a', 'b', 'c'}));
 }
 
-TEST(HostFileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
-  TempDirectory dir;
+TEST_P(HostFileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
+  ContractDirectory& dir = *dir_;
   const auto platform = HostPlatform();
   FileHandle first = 0;
   FileHandle second = 0;
@@ -178,30 +300,80 @@ TEST(HostFileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
   EXPECT_EQ(platform->FileLength(second, length), ErrorCode::kIllegalFunctionCall);
   // Nothing of ours holds the files any more: they can be deleted (Windows refuses while a
   // handle is open).
-  EXPECT_TRUE(fs::remove(dir.path() / "A"));
-  EXPECT_TRUE(fs::remove(dir.path() / "B"));
+  EXPECT_TRUE(dir.Remove("A"));
+  EXPECT_TRUE(dir.Remove("B"));
+}
+
+// A handle that was closed, or never opened, and an offset before the file are the caller's
+// fault, not the device's: the hosts answer Illegal function call and leave the file alone.
+TEST_P(HostFileTest, BadHandlesAndNegativeOffsetsAreIllegalFunctionCalls) {
+  ContractDirectory& dir = *dir_;
+  dir.Write("N.NOD", "records");
+  const auto platform = HostPlatform();
+  FileHandle open = 0;
+  FileHandle closed = 0;
+  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "N.NOD", open), ErrorCode::kNone);
+  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "C.NOD", closed), ErrorCode::kNone);
+  ASSERT_EQ(platform->Close(closed), ErrorCode::kNone);
+  struct Case {
+    const char* name;
+    FileHandle handle;
+    std::int64_t offset_bytes;
+  };
+  const Case cases[] = {
+      {"a closed handle", closed, 0},  {"handle 0", 0, 0},
+      {"a negative handle", -1, 0},    {"a handle never opened", open + 1000, 0},
+      {"a negative offset", open, -1},
+  };
+  for (const Case& c : cases) {
+    std::array<std::uint8_t, 4> buffer{};
+    std::size_t got = 99;
+    EXPECT_EQ(platform->ReadAt(c.handle, c.offset_bytes, buffer, got),
+              ErrorCode::kIllegalFunctionCall)
+        << c.name;
+    EXPECT_EQ(got, 0u) << c.name;
+    EXPECT_EQ(platform->WriteAt(c.handle, c.offset_bytes, Bytes("x")),
+              ErrorCode::kIllegalFunctionCall)
+        << c.name;
+    if (c.offset_bytes == 0) {
+      std::int64_t length = 0;
+      EXPECT_EQ(platform->FileLength(c.handle, length), ErrorCode::kIllegalFunctionCall) << c.name;
+      EXPECT_EQ(platform->Close(c.handle), ErrorCode::kIllegalFunctionCall) << c.name;
+    }
+  }
+  EXPECT_EQ(ReadAll(*platform, open), "records");
+  platform->CloseAll();
+  EXPECT_EQ(dir.Read("N.NOD"), "records");
+  EXPECT_EQ(dir.Read("C.NOD"), "");
+}
+
+// The real host's platform, for the cases that need real locks and links: one per run.
+std::unique_ptr<Platform> RealHostPlatform() {
+  std::string program = "NDR-0003";
+  char* argv[] = {program.data(), nullptr};
+  return MakeHostPlatform(1, argv);
 }
 
 // A file being written is held against every other run (each run has a platform of its own).
-TEST(HostFileTest, AFileBeingWrittenIsRefusedToAnotherRunUntilItIsClosed) {
-  TempDirectory dir;
+TEST(HostRunTest, AFileBeingWrittenIsRefusedToAnotherRunUntilItIsClosed) {
+  testing::TempDirectory dir;
   dir.Write("NDR-0003.TXT", "old");
   const std::string path = dir.Dos() + "NDR-0003.TXT";
-  const auto first = HostPlatform();
+  const auto first = RealHostPlatform();
   FileHandle writing = 0;
   ASSERT_EQ(first->CreateFile(path, writing), ErrorCode::kNone);
   ASSERT_EQ(first->WriteAt(writing, 0, Bytes("first run")), ErrorCode::kNone);
-  const auto second = HostPlatform();
+  const auto second = RealHostPlatform();
   FileHandle handle = 0;
   EXPECT_EQ(second->CreateFile(path, handle), ErrorCode::kPermissionDenied);
-  EXPECT_EQ(ReadFileBytes(dir.path() / "NDR-0003.TXT"), "first run");
+  EXPECT_EQ(testing::ReadFileBytes(dir.path() / "NDR-0003.TXT"), "first run");
   // Nor may it be opened as a record file, which is opened for writing when it can be.
   EXPECT_EQ(second->OpenRecordFile(path, handle), ErrorCode::kPermissionDenied);
   ASSERT_EQ(first->Close(writing), ErrorCode::kNone);
-  const auto third = HostPlatform();
+  const auto third = RealHostPlatform();
   EXPECT_EQ(third->CreateFile(path, handle), ErrorCode::kNone);
   third->CloseAll();
-  EXPECT_EQ(ReadFileBytes(dir.path() / "NDR-0003.TXT"), "");
+  EXPECT_EQ(testing::ReadFileBytes(dir.path() / "NDR-0003.TXT"), "");
 }
 
 // Empty when made, else why the host refused.
@@ -215,7 +387,7 @@ std::string MakeLink(bool symbolic, const fs::path& target, const fs::path& link
   return error ? error.message() : std::string();
 }
 
-TEST(HostFileTest, CreateFileRefusesAFileTheRunReadsUnderAnyName) {
+TEST(HostRunTest, CreateFileRefusesAFileTheRunReadsUnderAnyName) {
   struct Case {
     std::string name;
     bool symbolic;
@@ -239,7 +411,7 @@ TEST(HostFileTest, CreateFileRefusesAFileTheRunReadsUnderAnyName) {
        [](Platform& platform, const std::string& input) { platform.ProtectInput(input); }},
   };
   for (const Case& c : cases) {
-    TempDirectory dir;
+    testing::TempDirectory dir;
     dir.Write("n4f1a.nod", "records");
     const std::string refused =
         MakeLink(c.symbolic, dir.path() / "n4f1a.nod", dir.path() / "NDR-0003.TXT");
@@ -247,21 +419,21 @@ TEST(HostFileTest, CreateFileRefusesAFileTheRunReadsUnderAnyName) {
       std::cout << "not tried, the host makes no such link: " << c.name << ": " << refused << "\n";
       continue;
     }
-    const auto platform = HostPlatform();
+    const auto platform = RealHostPlatform();
     c.read(*platform, dir.Dos() + "N4F1A.NOD");
     FileHandle handle = 0;
     EXPECT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle),
               ErrorCode::kPathFileAccessError)
         << c.name;
     platform->CloseAll();
-    EXPECT_EQ(ReadFileBytes(dir.path() / "n4f1a.nod"), "records") << c.name;
+    EXPECT_EQ(testing::ReadFileBytes(dir.path() / "n4f1a.nod"), "records") << c.name;
   }
 }
 
-TEST(HostFileTest, ProtectInputCreatesNothingAndSparesOtherFiles) {
-  TempDirectory dir;
+TEST(HostRunTest, ProtectInputCreatesNothingAndSparesOtherFiles) {
+  testing::TempDirectory dir;
   dir.Write("other.txt", "old");
-  const auto platform = HostPlatform();
+  const auto platform = RealHostPlatform();
   platform->ProtectInput(dir.Dos() + "N4F1A.NOD");
   platform->ProtectInput(dir.Dos() + "MISSING\\N4F1A.IDX");
   FileHandle handle = 0;
@@ -271,7 +443,7 @@ TEST(HostFileTest, ProtectInputCreatesNothingAndSparesOtherFiles) {
   ASSERT_EQ(platform->CreateFile(dir.Dos() + "N4F1A.NOD", handle), ErrorCode::kNone);
   platform->CloseAll();
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"other.txt", "N4F1A.NOD"}));
-  EXPECT_EQ(ReadFileBytes(dir.path() / "other.txt"), "");
+  EXPECT_EQ(testing::ReadFileBytes(dir.path() / "other.txt"), "");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/host_platform.h"
-#include "testing/platform_calls.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {

@@ -4,7 +4,7 @@
 #include "platform/win32_platform.h"
 
 #include "platform/host_platform.h"
-#include "testing/platform_calls.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/temp_directory.h"
 
 #ifndef WIN32_LEAN_AND_MEAN

@@ -10,6 +10,7 @@
 #include "nodes/indexed_node_reader.h"
 #include "nodes/net_files.h"
 #include "platform/file_rules.h"
+#include "reports/call_sites.h"
 #include "reports/text_file_writer.h"
 #include "text/clean_field.h"
 #include "text/number_text.h"
@@ -17,26 +18,15 @@
 namespace ndr {
 namespace {
 
-constexpr CallSite kSiteCreateResult{kReportsSegment, 0x0010};
-constexpr CallSite kSiteWriteResult{kReportsSegment, 0x0018};
-constexpr CallSite kSiteCloseResult{kReportsSegment, 0x0020};
-constexpr CallSite kSiteOpenNodes{kReportsSegment, 0x0030};
-constexpr CallSite kSiteOpenIndex{kReportsSegment, 0x0038};
-constexpr CallSite kSiteCreateReport{kReportsSegment, 0x0040};
-constexpr CallSite kSiteWriteReport{kReportsSegment, 0x0048};
-constexpr CallSite kSiteIndexLength{kReportsSegment, 0x0050};
-constexpr CallSite kSiteReadIndex{kReportsSegment, 0x0058};
-constexpr CallSite kSiteReadNode{kReportsSegment, 0x0060};
-constexpr CallSite kSiteCloseReport{kReportsSegment, 0x0068};
-
 // The result code 0 as a number field and a line end.
 constexpr std::array<std::uint8_t, 5> kResultCode{' ', '0', ' ', '\r', '\n'};
 
 void WriteResultCodeFile(RunState& state) {
   Platform& platform = state.platform;
-  const FileHandle file = CreateAnew(platform, state.data_dir + "NDR-0003.RCF", kSiteCreateResult);
-  WriteBytes(platform, file, 0, kResultCode, kSiteWriteResult);
-  CloseFile(platform, file, kSiteCloseResult);
+  const FileHandle file =
+      CreateAnew(platform, state.data_dir + "NDR-0003.RCF", kSiteMailingListCreateResult);
+  WriteBytes(platform, file, 0, kResultCode, kSiteMailingListWriteResult);
+  CloseFile(platform, file, kSiteMailingListCloseResult);
 }
 
 // The longest data line: every column at its full width, five commas, CR LF.
@@ -80,13 +70,13 @@ void MailingListReport(RunState& state) {
 
   const FileHandle nodes =
       OpenByOpenRule(platform, NodeFilePath(state.data_dir, state.current_zone, state.current_net),
-                     kSiteOpenNodes);
+                     kSiteMailingListOpenNodes);
   const FileHandle index =
       OpenByOpenRule(platform, IndexFilePath(state.data_dir, state.current_zone, state.current_net),
-                     kSiteOpenIndex);
-  TextFileWriter report(platform,
-                        CreateAnew(platform, state.data_dir + "NDR-0003.TXT", kSiteCreateReport),
-                        kSiteWriteReport);
+                     kSiteMailingListOpenIndex);
+  TextFileWriter report(
+      platform, CreateAnew(platform, state.data_dir + "NDR-0003.TXT", kSiteMailingListCreateReport),
+      kSiteMailingListWriteReport);
 
   if (state.command_text.find("RCF") != std::string::npos) {
     report.Append("NET ");
@@ -95,12 +85,13 @@ void MailingListReport(RunState& state) {
   }
 
   IndexedNodeReader nodes_in_index(platform, index, nodes, state.current_node_record,
-                                   {kSiteIndexLength, kSiteReadIndex, kSiteReadNode});
+                                   {kSiteMailingListIndexLength, kSiteMailingListReadIndex,
+                                    kSiteMailingListReadNode});
   while (const PostalFields* node = nodes_in_index.Next()) {
     if (node->deleted) continue;
     AppendDataLine(report, *node);
   }
-  report.Close(kSiteCloseReport);
+  report.Close(kSiteMailingListCloseReport);
 }
 
 }  // namespace ndr

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/data_dir.h"
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
 #include "testing/records.h"
@@ -14,28 +15,17 @@
 namespace ndr {
 namespace {
 
+using testing::DataDir;
 using testing::FakePlatform;
 using testing::IndexBytes;
 using testing::IndexWithNodes;
-using testing::NodeRecordBytes;
 using testing::NodeSpec;
+using testing::Sysop;
 
 constexpr char kIndex[] = "D\\N4F1A.IDX";
 constexpr char kNodes[] = "D\\N4F1A.NOD";
 constexpr char kReport[] = "D\\NDR-0003.TXT";
 constexpr char kResult[] = "D\\NDR-0003.RCF";
-
-NodeSpec Node(std::string name, std::int16_t deleted = 0) {
-  return {.zone = 2,
-          .net = 250,
-          .mail_name = std::move(name),
-          .street = "1 Main St",
-          .city = "Springfield",
-          .state = "IL",
-          .postal_code = "62701",
-          .phone = "217-555-0100",
-          .deleted = deleted};
-}
 
 class MailingListTest : public ::testing::Test {
  protected:
@@ -58,13 +48,23 @@ class MailingListTest : public ::testing::Test {
 };
 
 TEST_F(MailingListTest, ListsLiveRecordsInIndexOrderWithCleanedColumns) {
-  NodeSpec padded = Node("  Ann Smith  ");
+  NodeSpec padded = Sysop("  Ann Smith  ");
   padded.street = "";
   padded.phone = " 555-0199 ";
   padded.postal_code = "62702, USA";
-  platform_.AddFile(kNodes, NodeRecordBytes(Node("Deleted", -1)) + NodeRecordBytes(padded) +
-                                NodeRecordBytes(Node("Bob, Jr", 1)) + NodeRecordBytes(Node("Zed")));
-  platform_.AddFile(kIndex, IndexWithNodes({{0, 4}, {3, 1}, {7, 2}}, {0, 3, 2}));
+  DataDir dir;
+  dir.Net(2, 250)
+      .Record(Sysop("Deleted", -1))
+      .Record(padded)
+      .Record(Sysop("Bob, Jr", 1))
+      .Record(Sysop("Zed"))
+      .Entry(0, 4)
+      .Entry(3, 1)
+      .Entry(7, 2)
+      .PointEntry(0)
+      .PointEntry(3)
+      .PointEntry(2);
+  dir.WriteTo(platform_, "D");
   EXPECT_EQ(Report(),
             "Zed,1 Main St,Springfield,IL,62701,217-555-0100\r\n"
             "Ann Smith,,Springfield,IL,62702, USA,555-0199\r\n"
@@ -100,8 +100,9 @@ TEST_F(MailingListTest, TitleLineOnlyWhenTheCommandTextHoldsRcf) {
 }
 
 TEST_F(MailingListTest, EntryPastTheEndOfTheNodeFileGivesTheZeroRecordLine) {
-  platform_.AddFile(kNodes, "");
-  platform_.AddFile(kIndex, IndexBytes({9}));
+  DataDir dir;
+  dir.Net(2, 250).Entries({9});
+  dir.WriteTo(platform_, "D");
   EXPECT_EQ(Report(), std::string(",,,\0\0,,\r\n", 9));
 }
 
@@ -121,8 +122,9 @@ TEST_F(MailingListTest, ShortOrOddIndexesVisitEveryCompleteEntryAndStayUnchanged
   };
   for (const Case& c : cases) {
     FakePlatform platform;
-    platform.AddFile(kNodes, NodeRecordBytes(Node("Zed")));
-    platform.AddFile(kIndex, c.index);
+    DataDir dir;
+    dir.Net(2, 250).Record(Sysop("Zed")).IndexBytes(c.index);
+    dir.WriteTo(platform, "D");
     RunState state(platform);
     state.data_dir = "D\\";
     state.current_zone = 2;
@@ -154,8 +156,9 @@ TEST_F(MailingListTest, FilesAreTouchedInTheirOrder) {
 }
 
 TEST_F(MailingListTest, NegativeEntryIsABadRecordNumberAfterTheResultCode) {
-  platform_.AddFile(kNodes, NodeRecordBytes(Node("Zed")));
-  platform_.AddFile(kIndex, IndexBytes({1, -1, 1}));
+  DataDir dir;
+  dir.Net(2, 250).Record(Sysop("Zed")).Entries({1, -1, 1});
+  dir.WriteTo(platform_, "D");
   try {
     MailingListReport(state_);
     FAIL() << "no fatal error";
@@ -166,8 +169,9 @@ TEST_F(MailingListTest, NegativeEntryIsABadRecordNumberAfterTheResultCode) {
 }
 
 TEST_F(MailingListTest, WriteFailuresAreFatalWithTheResultCodeFileComplete) {
-  platform_.AddFile(kNodes, NodeRecordBytes(Node("Zed")));
-  platform_.AddFile(kIndex, IndexBytes({1}));
+  DataDir dir;
+  dir.Net(2, 250).Record(Sysop("Zed")).Entries({1});
+  dir.WriteTo(platform_, "D");
   platform_.FailOn(testing::FileOp::kWrite, 2, ErrorCode::kDiskFull);
   try {
     MailingListReport(state_);
@@ -196,23 +200,25 @@ TEST(MailingListMappingTest, MappedAndReadRecordsGiveTheSameListAndLastRecord) {
       {"past the end, then mapped again", {8, 4}, 4},
       {"long, with empty and far entries inside", long_index, long_index.back()},
   };
-  std::string node_file;
+  DataDir records;
   for (int r = 1; r <= 5; ++r) {
     NodeSpec node_fields =
-        Node("Sysop " + std::to_string(r), static_cast<std::int16_t>(r == 2 ? -1 : 0));
+        Sysop("Sysop " + std::to_string(r), static_cast<std::int16_t>(r == 2 ? -1 : 0));
     node_fields.node = static_cast<std::int16_t>(r);
     node_fields.phone = "217-555-010" + std::to_string(r);
-    node_file += NodeRecordBytes(node_fields);
+    records.Net(2, 250).Record(node_fields);
   }
   // A torn last record: the file ends inside record 6.
-  node_file += std::string(100, 'x');
+  records.Net(2, 250).NodeFileTail(std::string(100, 'x'));
+  const std::string node_file = records.Net(2, 250).NodeFile();
   for (const Case& c : cases) {
     std::string lists[2];
     for (const bool can_map : {true, false}) {
       FakePlatform platform;
       platform.can_map = can_map;
-      platform.AddFile("N4F1A.NOD", node_file);
-      platform.AddFile("N4F1A.IDX", IndexBytes(c.entries));
+      DataDir dir = records;
+      dir.Net(2, 250).Entries(c.entries);
+      dir.WriteTo(platform, "");
       RunState state(platform);
       state.current_zone = 2;
       state.current_net = 250;
@@ -235,11 +241,11 @@ TEST(MailingListMappingTest, MappedAndReadRecordsGiveTheSameListAndLastRecord) {
 
 TEST(MailingListMappingTest, TornLastRecordReadsWithZerosAfterTheFileEnds) {
   FakePlatform platform;
-  NodeSpec node_fields = Node("Torn");
-  const std::string record = NodeRecordBytes(node_fields);
+  const std::string record = DataDir::NetFiles(2, 250).Record(Sysop("Torn")).NodeFile();
   // Record 2 ends after its phone (offset 147): its postal code and Deleted lie past the end.
-  platform.AddFile("N4F1A.NOD", NodeRecordBytes(Node("Whole")) + record.substr(0, 147));
-  platform.AddFile("N4F1A.IDX", IndexBytes({2, 1}));
+  DataDir dir;
+  dir.Net(2, 250).Record(Sysop("Whole")).NodeFileTail(record.substr(0, 147)).Entries({2, 1});
+  dir.WriteTo(platform, "");
   RunState state(platform);
   state.current_zone = 2;
   state.current_net = 250;
@@ -251,20 +257,20 @@ TEST(MailingListMappingTest, TornLastRecordReadsWithZerosAfterTheFileEnds) {
 
 TEST(MailingListMappingTest, ListsLongerThanTheOutputBufferArriveWhole) {
   FakePlatform platform;
-  std::string node_file;
+  DataDir dir;
   std::string want;
   std::vector<std::int16_t> entries;
   for (int r = 1; r <= 3000; ++r) {
     const std::string name = "Sysop number " + std::to_string(r);
-    node_file += NodeRecordBytes(Node(name));
+    dir.Net(2, 250).Record(Sysop(name));
     entries.push_back(static_cast<std::int16_t>(3001 - r));
   }
   for (const std::int16_t entry : entries) {
     want += "Sysop number " + std::to_string(entry) +
             ",1 Main St,Springfield,IL,62701,217-555-0100\r\n";
   }
-  platform.AddFile("N4F1A.NOD", node_file);
-  platform.AddFile("N4F1A.IDX", IndexBytes(entries));
+  dir.Net(2, 250).Entries(entries);
+  dir.WriteTo(platform, "");
   RunState state(platform);
   state.current_zone = 2;
   state.current_net = 250;
@@ -300,7 +306,7 @@ TEST(MailingListFailureTest, FailureInTheWalkKeepsTheLinesBeforeIt) {
   std::string node_file;
   std::vector<std::string> lines(257);
   for (int r = 1; r <= 256; ++r) {
-    node_file += NodeRecordBytes(Node("Sysop " + std::to_string(r)));
+    node_file += NodeRecordBytes(Sysop("Sysop " + std::to_string(r)));
     lines[r] = "Sysop " + std::to_string(r) + ",1 Main St,Springfield,IL,62701,217-555-0100\r\n";
   }
   for (const Case& c : cases) {
@@ -312,6 +318,7 @@ TEST(MailingListFailureTest, FailureInTheWalkKeepsTheLinesBeforeIt) {
     RunState state(platform);
     state.current_zone = 2;
     state.current_net = 250;
+    const testing::ScopedRealFatalPath real_fatal_path;
     int exit_code = 0;
     try {
       const FatalPlatformScope fatal_platform(platform);

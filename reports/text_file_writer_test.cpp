@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fatal.h"
+#include "reports/call_sites.h"
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
 
@@ -14,8 +15,6 @@ namespace ndr {
 namespace {
 
 constexpr std::size_t kBuffer = TextFileWriter::kBufferBytes;
-constexpr CallSite kWriteSite{kReportsSegment, 0x7001};
-constexpr CallSite kCloseSite{kReportsSegment, 0x7002};
 
 TEST(TextFileWriterTest, PiecesOfAnySizeArriveInOrder) {
   struct Case {
@@ -35,7 +34,7 @@ TEST(TextFileWriterTest, PiecesOfAnySizeArriveInOrder) {
     testing::FakePlatform platform;
     FileHandle file = 0;
     ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
-    TextFileWriter writer(platform, file, kWriteSite);
+    TextFileWriter writer(platform, file, kSiteMailingListWriteReport);
     std::string want;
     char next = 'a';
     for (const std::size_t size : c.piece_sizes) {
@@ -51,7 +50,7 @@ TEST(TextFileWriterTest, PiecesOfAnySizeArriveInOrder) {
       }
       want += piece;
     }
-    writer.Close(kCloseSite);
+    writer.Close(kSiteMailingListCloseReport);
     EXPECT_EQ(platform.FileBytes("OUT.TXT"), want) << c.name;
     EXPECT_EQ(platform.OpenFileCount(), 0U) << c.name;
   }
@@ -74,13 +73,13 @@ TEST(TextFileWriterTest, ReservedRoomIsWrittenAsFarAsCommitted) {
     testing::FakePlatform platform;
     FileHandle file = 0;
     ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
-    TextFileWriter writer(platform, file, kWriteSite);
+    TextFileWriter writer(platform, file, kSiteMailingListWriteReport);
     writer.Append(std::string(c.filled_before, 'a'));
     char* room = writer.Reserve(c.reserved);
     for (std::size_t i = 0; i < c.reserved; ++i) room[i] = i < c.committed ? 'b' : 'x';
     writer.Commit(c.committed);
     writer.Append('c');
-    writer.Close(kCloseSite);
+    writer.Close(kSiteMailingListCloseReport);
     EXPECT_EQ(platform.FileBytes("OUT.TXT"),
               std::string(c.filled_before, 'a') + std::string(c.committed, 'b') + "c")
         << c.name;
@@ -93,15 +92,15 @@ TEST(TextFileWriterTest, AFailedWriteIsFatalAtTheWriteSite) {
   FileHandle file = 0;
   ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
   platform.FailOn(testing::FileOp::kWrite, 2, ErrorCode::kDiskFull);
-  TextFileWriter writer(platform, file, kWriteSite);
+  TextFileWriter writer(platform, file, kSiteMailingListWriteReport);
   writer.Append(std::string(kBuffer, 'x'));
   try {
     writer.Append(std::string(kBuffer, 'y'));
-    writer.Close(kCloseSite);
+    writer.Close(kSiteMailingListCloseReport);
     FAIL() << "no fatal error";
   } catch (const testing::FatalError& error) {
     EXPECT_EQ(error.code, ErrorCode::kDiskFull);
-    EXPECT_EQ(error.site.offset, kWriteSite.offset);
+    EXPECT_EQ(error.site.offset, kSiteMailingListWriteReport.offset);
   }
   EXPECT_EQ(platform.FileBytes("OUT.TXT"), std::string(kBuffer, 'x'));
 }
@@ -129,12 +128,12 @@ TEST(TextFileWriterTest, TheProgramsEndWritesOutWhatWasAppended) {
       platform.FailOn(testing::FileOp::kWrite, c.failing_write, ErrorCode::kDiskFull);
     }
     try {
-      TextFileWriter writer(platform, file, kWriteSite);
+      TextFileWriter writer(platform, file, kSiteMailingListWriteReport);
       for (const std::size_t size : c.piece_sizes) writer.Append(std::string(size, 'x'));
     } catch (const testing::FatalError&) {
     }
     try {
-      WriteFatalReportAndExit(platform, ErrorCode::kDeviceIoError, kWriteSite);
+      WriteFatalReportAndExit(platform, ErrorCode::kDeviceIoError, kSiteMailingListWriteReport);
     } catch (const testing::ExitCalled& exit) {
       EXPECT_EQ(exit.exit_code, 255) << c.name;
     }

@@ -6,19 +6,40 @@
 
 namespace ndr::testing {
 
-FakePlatform::FakePlatform(bool on_terminal) {
-  directories_.insert("");
+FakePlatform::FakePlatform(bool on_terminal)
+    : FakePlatform(std::make_shared<FakeDisk>(), on_terminal) {}
+
+FakePlatform::FakePlatform(std::shared_ptr<FakeDisk> disk, bool on_terminal)
+    : disk_(std::move(disk)) {
+  disk_->directories.insert("");
   fake_terminal.input_is_terminal = on_terminal;
   fake_terminal.output_is_terminal = on_terminal;
 }
 
-std::string FakePlatform::Key(std::string_view dos_path) {
-  std::string key(dos_path);
+FakePlatform::~FakePlatform() { CloseAll(); }
+
+std::string FakePlatform::Spelled(std::string_view dos_path) const {
+  const bool absolute = (!dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/')) ||
+                        (dos_path.size() >= 2 && dos_path[1] == ':');
+  std::string path = absolute || current_directory.empty()
+                         ? std::string(dos_path)
+                         : current_directory + "\\" + std::string(dos_path);
+  std::string spelled;
+  for (char c : path) {
+    if (c == '/') c = '\\';
+    // Empty components are skipped, as the hosts skip them.
+    if (c == '\\' && !spelled.empty() && spelled.back() == '\\') continue;
+    spelled += c;
+  }
+  while (spelled.size() > 1 && spelled.back() == '\\') spelled.pop_back();
+  return spelled;
+}
+
+std::string FakePlatform::Key(std::string_view dos_path) const {
+  std::string key = Spelled(dos_path);
   for (char& c : key) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
   }
-  while (key.size() > 1 && key.back() == '\\') key.pop_back();
   return key;
 }
 
@@ -27,40 +48,71 @@ std::string FakePlatform::DirectoryKey(const std::string& key) {
   return slash == std::string::npos ? std::string() : key.substr(0, slash == 0 ? 1 : slash);
 }
 
+void FakePlatform::Remember(const std::string& key, const std::string& spelled) {
+  disk_->spellings.emplace(key, spelled);
+}
+
 void FakePlatform::AddDirectory(std::string_view dos_path) {
   std::string key = Key(dos_path);
+  std::string spelled = Spelled(dos_path);
   while (!key.empty()) {
-    directories_.insert(key);
+    disk_->directories.insert(key);
+    Remember(key, spelled);
     key = DirectoryKey(key);
+    spelled = spelled.substr(0, key.size());
   }
 }
 
 void FakePlatform::AddFile(std::string_view dos_path, std::string bytes) {
   const std::string key = Key(dos_path);
-  AddDirectory(DirectoryKey(key));
-  files_[key] = std::move(bytes);
+  const std::string spelled = Spelled(dos_path);
+  AddDirectory(spelled.substr(0, DirectoryKey(key).size()));
+  disk_->files[key] = std::move(bytes);
+  Remember(key, spelled);
 }
 
-void FakePlatform::SetReadOnly(std::string_view dos_path) { read_only_.insert(Key(dos_path)); }
+void FakePlatform::SetReadOnly(std::string_view dos_path) {
+  disk_->read_only.insert(Key(dos_path));
+}
 
 void FakePlatform::AddLink(std::string_view link_path, std::string_view target_path) {
-  links_[Key(link_path)] = Key(target_path);
+  disk_->links[Key(link_path)] = Key(target_path);
 }
 
 std::string FakePlatform::FileKey(std::string_view dos_path) const {
   const std::string key = Key(dos_path);
-  const auto link = links_.find(key);
-  return link == links_.end() ? key : link->second;
+  const auto link = disk_->links.find(key);
+  return link == disk_->links.end() ? key : link->second;
 }
 
 std::optional<std::string> FakePlatform::FileBytes(std::string_view dos_path) const {
-  const auto it = files_.find(FileKey(dos_path));
-  if (it == files_.end()) return std::nullopt;
+  const auto it = disk_->files.find(FileKey(dos_path));
+  if (it == disk_->files.end()) return std::nullopt;
   return it->second;
 }
 
 bool FakePlatform::HasFile(std::string_view dos_path) const {
-  return files_.contains(FileKey(dos_path));
+  return disk_->files.contains(FileKey(dos_path));
+}
+
+std::set<std::string> FakePlatform::Names(std::string_view dos_dir) const {
+  const std::string directory = Key(dos_dir);
+  std::set<std::string> names;
+  for (const auto& [key, spelled] : disk_->spellings) {
+    if (key == directory || DirectoryKey(key) != directory) continue;
+    if (!disk_->files.contains(key) && !disk_->directories.contains(key)) continue;
+    const auto slash = spelled.rfind('\\');
+    names.insert(slash == std::string::npos ? spelled : spelled.substr(slash + 1));
+  }
+  return names;
+}
+
+bool FakePlatform::RemoveFile(std::string_view dos_path) {
+  const std::string key = Key(dos_path);
+  if (!disk_->files.contains(key) || disk_->open_counts[key] > 0) return false;
+  disk_->files.erase(key);
+  disk_->spellings.erase(key);
+  return true;
 }
 
 void FakePlatform::FailOn(FileOp op, int nth, ErrorCode error, bool from_then_on) {
@@ -86,16 +138,16 @@ ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& ha
   log.push_back("open " + Key(dos_path));
   const std::string key = FileKey(dos_path);
   if (ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) return planned;
-  if (!directories_.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
-  if (directories_.contains(key)) return ErrorCode::kPathFileAccessError;
-  const bool writable = !read_only_.contains(key);
-  if (!files_.contains(key)) {
+  if (!disk_->directories.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
+  if (disk_->directories.contains(key)) return ErrorCode::kPathFileAccessError;
+  const bool writable = !disk_->read_only.contains(key);
+  if (!disk_->files.contains(key)) {
     if (!writable) return ErrorCode::kPathFileAccessError;
-    files_[key] = std::string();
+    disk_->files[key] = std::string();
+    Remember(key, Spelled(dos_path));
   }
   inputs_.insert(key);
-  handle = next_handle_++;
-  open_[handle] = {key, writable};
+  handle = Hold(key, writable);
   return ErrorCode::kNone;
 }
 
@@ -103,36 +155,37 @@ ErrorCode FakePlatform::CreateFile(std::string_view dos_path, FileHandle& handle
   log.push_back("create " + Key(dos_path));
   const std::string key = FileKey(dos_path);
   if (ErrorCode planned = Planned(FileOp::kCreate); planned != ErrorCode::kNone) return planned;
-  if (!directories_.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
-  if (directories_.contains(key) || read_only_.contains(key) || inputs_.contains(key)) {
+  if (!disk_->directories.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
+  if (disk_->directories.contains(key) || disk_->read_only.contains(key) ||
+      inputs_.contains(key)) {
     return ErrorCode::kPathFileAccessError;
   }
-  files_[key] = std::string();
-  handle = next_handle_++;
-  open_[handle] = {key, true};
+  disk_->files[key] = std::string();
+  Remember(key, Spelled(dos_path));
+  handle = Hold(key, true);
   return ErrorCode::kNone;
 }
 
 void FakePlatform::ProtectInput(std::string_view dos_path) {
   const std::string key = FileKey(dos_path);
-  if (files_.contains(key)) inputs_.insert(key);
+  if (disk_->files.contains(key)) inputs_.insert(key);
 }
 
 ErrorCode FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
   if (ErrorCode planned = Planned(FileOp::kLength); planned != ErrorCode::kNone) return planned;
   const auto it = open_.find(handle);
-  if (it == open_.end()) return ErrorCode::kDeviceIoError;
-  length_bytes = static_cast<std::int64_t>(files_[it->second.key].size());
+  if (it == open_.end()) return ErrorCode::kIllegalFunctionCall;
+  length_bytes = static_cast<std::int64_t>(disk_->files[it->second.key].size());
   return ErrorCode::kNone;
 }
 
 ErrorCode FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
                                std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
+  got_bytes = 0;
   if (ErrorCode planned = Planned(FileOp::kRead); planned != ErrorCode::kNone) return planned;
   const auto it = open_.find(handle);
-  if (it == open_.end() || offset_bytes < 0) return ErrorCode::kDeviceIoError;
-  const std::string& bytes = files_[it->second.key];
-  got_bytes = 0;
+  if (it == open_.end() || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  const std::string& bytes = disk_->files[it->second.key];
   if (static_cast<std::uint64_t>(offset_bytes) < bytes.size()) {
     got_bytes = std::min(buffer.size(), bytes.size() - static_cast<std::size_t>(offset_bytes));
     std::copy_n(bytes.begin() + offset_bytes, got_bytes, buffer.begin());
@@ -144,9 +197,9 @@ ErrorCode FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                                 std::span<const std::uint8_t> bytes) {
   if (ErrorCode planned = Planned(FileOp::kWrite); planned != ErrorCode::kNone) return planned;
   const auto it = open_.find(handle);
-  if (it == open_.end() || offset_bytes < 0) return ErrorCode::kDeviceIoError;
+  if (it == open_.end() || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
   if (!it->second.writable) return ErrorCode::kPathFileAccessError;
-  std::string& file = files_[it->second.key];
+  std::string& file = disk_->files[it->second.key];
   const auto end = static_cast<std::size_t>(offset_bytes) + bytes.size();
   if (file.size() < end) file.resize(end, '\0');
   std::copy(bytes.begin(), bytes.end(), file.begin() + offset_bytes);
@@ -179,7 +232,7 @@ std::unique_ptr<FileView> FakePlatform::MapForReading(FileHandle handle,
                                                       std::int64_t length_bytes) {
   const auto it = open_.find(handle);
   if (!can_map || it == open_.end() || length_bytes <= 0) return nullptr;
-  const std::string& bytes = files_[it->second.key];
+  const std::string& bytes = disk_->files[it->second.key];
   const std::size_t mapped_bytes = std::min(bytes.size(), static_cast<std::size_t>(length_bytes));
   if (mapped_bytes == 0) return nullptr;
   log.push_back("map " + it->second.key);
@@ -187,18 +240,38 @@ std::unique_ptr<FileView> FakePlatform::MapForReading(FileHandle handle,
                                         it->second.key);
 }
 
+FileHandle FakePlatform::Hold(const std::string& key, bool writable) {
+  // The lowest free number, as the hosts reuse a closed file's handle.
+  FileHandle handle = 1;
+  while (open_.contains(handle)) ++handle;
+  open_[handle] = {key, writable};
+  ++disk_->open_counts[key];
+  return handle;
+}
+
+void FakePlatform::Release(FileHandle handle) {
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return;
+  --disk_->open_counts[it->second.key];
+  open_.erase(it);
+}
+
 ErrorCode FakePlatform::HostClose(FileHandle handle) {
   const auto it = open_.find(handle);
-  if (it != open_.end()) log.push_back("close " + it->second.key);
+  const bool is_open = it != open_.end();
+  if (is_open) log.push_back("close " + it->second.key);
   const ErrorCode planned = Planned(FileOp::kClose);
   // A failed close still releases the handle, as on the hosts.
-  open_.erase(handle);
-  return planned;
+  Release(handle);
+  if (planned != ErrorCode::kNone) return planned;
+  return is_open ? ErrorCode::kNone : ErrorCode::kIllegalFunctionCall;
 }
 
 void FakePlatform::HostCloseAll() {
-  for (const auto& [handle, file] : open_) log.push_back("close " + file.key);
-  open_.clear();
+  while (!open_.empty()) {
+    log.push_back("close " + open_.begin()->second.key);
+    Release(open_.begin()->first);
+  }
 }
 
 std::optional<std::string> FakePlatform::Environment(std::string_view name) {

@@ -1,8 +1,10 @@
 // Test-only in-memory platform: files, environment, command tail and standard output kept in
 // memory, with a fault plan that makes the Nth call of an operation fail with a chosen error.
+// It answers as the hosts do: the host contract tests run against it too.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,14 +22,29 @@ struct ExitCalled {
 
 enum class FileOp { kOpen, kCreate, kLength, kRead, kWrite, kClose };
 
+// The files and directories that several fake platforms can share, as processes share a disk.
+// Keys are upper-case DOS paths; each name keeps the spelling it was made with.
+struct FakeDisk {
+  std::map<std::string, std::string> files;  // key -> bytes
+  std::set<std::string> directories;         // "" is the root
+  std::set<std::string> read_only;
+  std::map<std::string, std::string> spellings;  // key -> the path as first made
+  std::map<std::string, int> open_counts;        // key -> handles open on it, all platforms
+  std::map<std::string, std::string> links;      // link key -> target key
+};
+
 class FakePlatform : public Platform {
  public:
   // Standard input and output are the fake terminal only `on_terminal`; else both are
-  // redirected, as in a script.
+  // redirected, as in a script. Without a disk of its own the platform makes a fresh one.
   explicit FakePlatform(bool on_terminal = false);
+  explicit FakePlatform(std::shared_ptr<FakeDisk> disk, bool on_terminal = false);
+  // Closes what is still open, as the hosts' platforms do.
+  ~FakePlatform() override;
 
-  // Files are keyed by their DOS path without regard to letter case; the directory part of a
-  // path must have been added (the current directory "" always exists).
+  // Files are keyed by their DOS path without regard to letter case; "/" separates as "\"
+  // does and empty components are skipped. A relative path starts in current_directory. The
+  // directory part of a path must have been added (the root "" always exists).
   void AddDirectory(std::string_view dos_path);
   void AddFile(std::string_view dos_path, std::string bytes);
   void SetReadOnly(std::string_view dos_path);
@@ -36,7 +53,13 @@ class FakePlatform : public Platform {
   void AddLink(std::string_view link_path, std::string_view target_path);
   std::optional<std::string> FileBytes(std::string_view dos_path) const;
   bool HasFile(std::string_view dos_path) const;
+  // The names directly inside a directory, files and directories, as they were spelled.
+  std::set<std::string> Names(std::string_view dos_dir) const;
+  // Deletes a file; false when there is none or a handle of any platform holds it (as Windows
+  // refuses).
+  bool RemoveFile(std::string_view dos_path);
   std::size_t OpenFileCount() const { return open_.size(); }
+  const std::shared_ptr<FakeDisk>& disk() const { return disk_; }
 
   // Makes the `nth` (1-based) call of `op` fail with `error`; with from_then_on every later call
   // of it fails too.
@@ -49,7 +72,8 @@ class FakePlatform : public Platform {
   std::string command_tail;
   std::string standard_output;
   FakeTerminal fake_terminal;
-  std::vector<std::string> log;  // one line per file operation, for tests that follow the order
+  std::vector<std::string> log;   // one line per file operation, for tests that follow the order
+  std::string current_directory;  // a DOS path; "" is the root
   // When false, MapForReading declines as a host without mapping does.
   bool can_map = true;
 
@@ -87,18 +111,19 @@ class FakePlatform : public Platform {
   };
 
   ErrorCode Planned(FileOp op);
-  static std::string Key(std::string_view dos_path);
+  // The path made absolute, with single backslashes; Key is that in capitals.
+  std::string Spelled(std::string_view dos_path) const;
+  std::string Key(std::string_view dos_path) const;
   // The key of the file that `dos_path` reaches, through a link when it is one.
   std::string FileKey(std::string_view dos_path) const;
   static std::string DirectoryKey(const std::string& key);
+  void Remember(const std::string& key, const std::string& spelled);
+  FileHandle Hold(const std::string& key, bool writable);
+  void Release(FileHandle handle);
 
-  std::map<std::string, std::string> files_;  // key -> bytes
-  std::set<std::string> directories_;
-  std::set<std::string> read_only_;
-  std::map<std::string, std::string> links_;  // link key -> target key
-  std::set<std::string> inputs_;              // keys of the files the run reads
+  std::shared_ptr<FakeDisk> disk_;
+  std::set<std::string> inputs_;  // keys of the files the run reads
   std::map<FileHandle, OpenFile> open_;
-  FileHandle next_handle_ = 1;
   std::vector<Fault> faults_;
   std::map<FileOp, int> op_counts_;
   int any_op_count_ = 0;

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -19,25 +19,23 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "nodes/net_files.h"
 #include "nodes/node_record.h"
-#include "testing/records.h"
+#include "testing/data_dir.h"
 
 namespace ndr::make_net {
 namespace {
 
-struct Net {
-  std::int16_t zone = 0;
-  std::int16_t net = 0;
-  std::string nodes;  // node record file bytes
-  std::vector<std::pair<int, std::int16_t>> node_entries;
-  std::vector<std::int16_t> point_entries;
+// What the description has said of one net so far.
+struct NetState {
+  testing::DataDir::NetFiles* files = nullptr;
+  std::int64_t record_count = 0;
   std::set<int> listed_nodes;
 };
 
 struct Description {
-  std::string config;  // NODEDUES.CFG bytes
-  std::vector<Net> nets;
+  testing::DataDir dir;
+  std::map<std::pair<std::int16_t, std::int16_t>, NetState> nets;
+  NetState* current = nullptr;
 };
 
 class DescriptionError : public std::runtime_error {
@@ -113,30 +111,27 @@ void ExpectFieldCount(const std::vector<std::string>& fields, std::size_t count)
 
 void AddConfig(Description& description, const std::vector<std::string>& fields) {
   ExpectFieldCount(fields, 6);
-  std::string record = testing::ConfigRecordBytes(
-      Int16Field(fields[1], "KeyZone"), Int16Field(fields[2], "KeyNet"),
-      Int16Field(fields[3], "HomeZone"), Int16Field(fields[4], "HomeNet"));
-  const std::string name = DecodeField(fields[5], TextField{0, kNetworkNameWidth});
-  record.replace(kNetworkNameOffset, kNetworkNameWidth,
-                 (name + std::string(kNetworkNameWidth, ' ')).substr(0, kNetworkNameWidth));
-  description.config += record;
+  description.dir.ConfigRecord(Int16Field(fields[1], "KeyZone"), Int16Field(fields[2], "KeyNet"),
+                               Int16Field(fields[3], "HomeZone"), Int16Field(fields[4], "HomeNet"),
+                               DecodeField(fields[5], TextField{0, kNetworkNameWidth}));
 }
 
 void AddNet(Description& description, const std::vector<std::string>& fields) {
   ExpectFieldCount(fields, 3);
-  Net net;
-  net.zone = Int16Field(fields[1], "Zone");
-  net.net = Int16Field(fields[2], "Net");
-  description.nets.push_back(std::move(net));
+  const std::int16_t zone = Int16Field(fields[1], "Zone");
+  const std::int16_t net = Int16Field(fields[2], "Net");
+  NetState& state = description.nets[{zone, net}];
+  state.files = &description.dir.Net(zone, net);
+  description.current = &state;
 }
 
 void AddNode(Description& description, const std::vector<std::string>& fields) {
   ExpectFieldCount(fields, 10);
-  if (description.nets.empty()) throw DescriptionError("a node line before the first net line");
-  Net& net = description.nets.back();
+  if (description.current == nullptr) {
+    throw DescriptionError("a node line before the first net line");
+  }
+  NetState& net = *description.current;
   testing::NodeSpec node_fields;
-  node_fields.zone = net.zone;
-  node_fields.net = net.net;
   node_fields.node = Int16Field(fields[1], "Node");
   node_fields.point = Int16Field(fields[2], "Point");
   node_fields.deleted = Int16Field(fields[3], "Deleted");
@@ -147,14 +142,11 @@ void AddNode(Description& description, const std::vector<std::string>& fields) {
   node_fields.postal_code = DecodeField(fields[8], kPostalCode);
   node_fields.phone = DecodeField(fields[9], kPhone);
 
-  net.nodes += testing::NodeRecordBytes(node_fields);
-  const auto record_number = static_cast<std::int64_t>(net.nodes.size() / kNodeRecordSizeBytes);
-  if (record_number > std::numeric_limits<std::int16_t>::max()) {
+  if (++net.record_count > std::numeric_limits<std::int16_t>::max()) {
     throw DescriptionError("more node records than an index entry can name");
   }
-  const auto entry = static_cast<std::int16_t>(record_number);
   if (node_fields.point != 0) {
-    net.point_entries.push_back(entry);
+    net.files->Point(std::move(node_fields));
     return;
   }
   if (node_fields.node < 0 || node_fields.node >= kNodeAreaEntries) {
@@ -163,7 +155,7 @@ void AddNode(Description& description, const std::vector<std::string>& fields) {
   if (!net.listed_nodes.insert(node_fields.node).second) {
     throw DescriptionError("node " + std::to_string(node_fields.node) + " listed twice");
   }
-  net.node_entries.emplace_back(node_fields.node, entry);
+  net.files->Node(node_fields.node, std::move(node_fields));
 }
 
 Description ReadDescription(std::istream& in) {
@@ -197,24 +189,6 @@ Description ReadDescription(std::istream& in) {
   return description;
 }
 
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-void WriteDataDirectory(const Description& description, const std::filesystem::path& directory) {
-  std::filesystem::create_directories(directory);
-  WriteFile(directory / "NODEDUES.CFG", description.config);
-  for (const Net& net : description.nets) {
-    const std::string stem = NetFileStem(net.zone, net.net);
-    WriteFile(directory / ("N" + stem + ".NOD"), net.nodes);
-    WriteFile(directory / ("N" + stem + ".IDX"),
-              testing::IndexWithNodes(net.node_entries, net.point_entries));
-  }
-}
-
 }  // namespace
 }  // namespace ndr::make_net
 
@@ -227,7 +201,7 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
     const auto description = ndr::make_net::ReadDescription(in);
-    ndr::make_net::WriteDataDirectory(description, argv[2]);
+    description.dir.WriteTo(argv[2]);
   } catch (const std::exception& error) {
     std::cerr << "make_net: " << argv[1] << ": " << error.what() << "\n";
     return 1;

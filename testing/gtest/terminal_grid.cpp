@@ -1,5 +1,5 @@
 // Test-only terminal replay.
-#include "testing/terminal_grid.h"
+#include "testing/gtest/terminal_grid.h"
 
 #include <gtest/gtest.h>
 

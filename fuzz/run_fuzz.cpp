@@ -1,10 +1,12 @@
 // A whole run over a data directory made from the fuzz input. The input is laid out as:
 //   1 byte        length T of the command tail, then T bytes of it
 //   2 bytes (LE)  length C of "NODEDUES.CFG", then C bytes of it
-//   2 bytes (LE)  length I of the index file, then I bytes of it
-//   the rest      the node record file
-// Lengths beyond the end of the input take what is left. The run must end normally or through
-// the fatal report, and leave the package's files as they were.
+//   2 + 2 bytes   zone and net (LE, signed) of the net whose files follow
+//   2 bytes (LE)  length I of that net's index file, then I bytes of it
+//   the rest      that net's node record file
+// Lengths beyond the end of the input take what is left. When the run picks another net, it
+// finds that net without files. The run must end normally or through the fatal report, and
+// leave the package's files as they were.
 #include <cstddef>
 #include <cstdint>
 #include <regex>
@@ -12,16 +14,12 @@
 #include <string_view>
 
 #include "driver/run.h"
-#include "driver/startup.h"
 #include "fuzz/fuzz_check.h"
-#include "nodes/net_files.h"
-#include "platform/fatal.h"
+#include "testing/data_dir.h"
 #include "testing/fake_platform.h"
-#include "testing/fatal_capture.h"
+#include "testing/test_net.h"
 
 namespace {
-
-constexpr char kDataDir[] = "C:\\NET";
 
 class InputReader {
  public:
@@ -47,54 +45,22 @@ class InputReader {
   std::string_view rest_;
 };
 
-struct DataDirectory {
-  std::string command_tail;
-  std::string config;
-  std::string index;
-  std::string nodes;
-};
-
-void Prepare(ndr::testing::FakePlatform& platform, const DataDirectory& data) {
-  platform.environment["NODEDUES"] = kDataDir;
-  platform.command_tail = data.command_tail;
-  platform.AddFile(std::string(kDataDir) + "\\NODEDUES.CFG", data.config);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
   using ndr::fuzzing::Require;
   InputReader reader(input, size);
-  DataDirectory data;
-  data.command_tail = reader.Take(reader.Length(1));
-  data.config = reader.Take(reader.Length(2));
-  data.index = reader.Take(reader.Length(2));
-  data.nodes = reader.Rest();
-
-  // The net's file names follow from the run's own choice of net: learn it first.
-  std::string index_path;
-  std::string nodes_path;
-  {
-    ndr::testing::FakePlatform scout;
-    Prepare(scout, data);
-    ndr::RunState state(scout);
-    ndr::testing::ScopedFatalThrows fatal_throws;
-    try {
-      ndr::StartUp(state);
-      ndr::SelectNetwork(state);
-      index_path = ndr::IndexFilePath(state.data_dir, state.current_zone, state.current_net);
-      nodes_path = ndr::NodeFilePath(state.data_dir, state.current_zone, state.current_net);
-    } catch (const ndr::testing::FatalError&) {
-      // The run below ends at the same failure, before it needs the net's files.
-    }
-  }
+  const std::string command_tail = reader.Take(reader.Length(1));
+  ndr::testing::DataDir dir;
+  dir.ConfigBytes(reader.Take(reader.Length(2)));
+  const auto zone = static_cast<std::int16_t>(reader.Length(2));
+  const auto net = static_cast<std::int16_t>(reader.Length(2));
+  dir.Net(zone, net).IndexBytes(reader.Take(reader.Length(2)));
+  dir.Net(zone, net).NodeFileBytes(reader.Rest());
 
   ndr::testing::FakePlatform platform;
-  Prepare(platform, data);
-  if (!index_path.empty()) {
-    platform.AddFile(index_path, data.index);
-    platform.AddFile(nodes_path, data.nodes);
-  }
+  platform.command_tail = command_tail;
+  dir.UseIn(platform);
   int exit_code = -1;
   try {
     ndr::RunProgram(platform);
@@ -102,13 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     exit_code = exit.exit_code;
   }
 
-  const std::string data_dir = std::string(kDataDir) + "\\";
+  const std::string data_dir = std::string(ndr::testing::kNetDataDir) + "\\";
   Require(platform.OpenFileCount() == 0, "every file is closed at the end");
-  Require(platform.FileBytes(data_dir + "NODEDUES.CFG") == data.config,
-          "the configuration is never written");
-  if (!index_path.empty()) {
-    Require(platform.FileBytes(index_path) == data.index, "the index is never written");
-    Require(platform.FileBytes(nodes_path) == data.nodes, "the node file is never written");
+  for (const auto& [name, bytes] : dir.Files()) {
+    Require(platform.FileBytes(data_dir + name) == bytes, "the package's files are never written");
   }
   if (exit_code == 0) {
     Require(platform.standard_output.empty(), "a normal end reports nothing");
