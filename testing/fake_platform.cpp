@@ -82,44 +82,81 @@ ErrorCode FakePlatform::Planned(FileOp op) {
   return ErrorCode::kNone;
 }
 
+std::string FakePlatform::FakeReason(ErrorCode code) {
+  return "[" + std::string(MessageText(code)) + "]";
+}
+
+ErrorCode FakePlatform::FailedAt(ErrorCode code, std::string_view operation,
+                                 std::string_view dos_path) {
+  return Failed(code, operation, std::string(dos_path), FakeReason(code));
+}
+
+ErrorCode FakePlatform::FailedOn(ErrorCode code, std::string_view operation, FileHandle handle) {
+  return FailedAt(code, operation, HostPathOf(handle));
+}
+
+std::string FakePlatform::HostPathOf(FileHandle handle) {
+  const auto it = open_.find(handle);
+  return it == open_.end() ? std::string() : it->second.path;
+}
+
 ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
   log.push_back("open " + Key(dos_path));
   const std::string key = FileKey(dos_path);
-  if (ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) return planned;
-  if (!directories_.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
-  if (directories_.contains(key)) return ErrorCode::kPathFileAccessError;
+  if (ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) {
+    return FailedAt(planned, "open", dos_path);
+  }
+  if (!directories_.contains(DirectoryKey(key))) {
+    return FailedAt(ErrorCode::kPathNotFound, "open", dos_path);
+  }
+  if (directories_.contains(key)) return FailedAt(ErrorCode::kPathFileAccessError, "open", dos_path);
   const bool writable = !read_only_.contains(key);
   if (!files_.contains(key)) {
-    if (!writable) return ErrorCode::kPathFileAccessError;
+    if (!writable) return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
     files_[key] = std::string();
+    NoteCreated(std::string(dos_path), std::string(dos_path));
   }
   inputs_.insert(key);
+  input_paths_.emplace(key, std::string(dos_path));
   handle = next_handle_++;
-  open_[handle] = {key, writable};
+  open_[handle] = {key, writable, std::string(dos_path)};
   return ErrorCode::kNone;
 }
 
 ErrorCode FakePlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
   log.push_back("create " + Key(dos_path));
   const std::string key = FileKey(dos_path);
-  if (ErrorCode planned = Planned(FileOp::kCreate); planned != ErrorCode::kNone) return planned;
-  if (!directories_.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
+  if (ErrorCode planned = Planned(FileOp::kCreate); planned != ErrorCode::kNone) {
+    return FailedAt(planned, "create", dos_path);
+  }
+  if (!directories_.contains(DirectoryKey(key))) {
+    return FailedAt(ErrorCode::kPathNotFound, "create", dos_path);
+  }
+  if (const auto input = input_paths_.find(key); input != input_paths_.end()) {
+    return Failed(ErrorCode::kPathFileAccessError, "create", std::string(dos_path),
+                  ReasonSameFileAsInput(input->second));
+  }
   if (directories_.contains(key) || read_only_.contains(key) || inputs_.contains(key)) {
-    return ErrorCode::kPathFileAccessError;
+    return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
   }
   files_[key] = std::string();
   handle = next_handle_++;
-  open_[handle] = {key, true};
+  open_[handle] = {key, true, std::string(dos_path)};
   return ErrorCode::kNone;
 }
 
 void FakePlatform::ProtectInput(std::string_view dos_path) {
   const std::string key = FileKey(dos_path);
-  if (files_.contains(key)) inputs_.insert(key);
+  if (files_.contains(key)) {
+    inputs_.insert(key);
+    input_paths_.emplace(key, std::string(dos_path));
+  }
 }
 
 ErrorCode FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
-  if (ErrorCode planned = Planned(FileOp::kLength); planned != ErrorCode::kNone) return planned;
+  if (ErrorCode planned = Planned(FileOp::kLength); planned != ErrorCode::kNone) {
+    return FailedOn(planned, "find the length of", handle);
+  }
   const auto it = open_.find(handle);
   if (it == open_.end()) return ErrorCode::kDeviceIoError;
   length_bytes = static_cast<std::int64_t>(files_[it->second.key].size());
@@ -128,7 +165,9 @@ ErrorCode FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes
 
 ErrorCode FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
                                std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
-  if (ErrorCode planned = Planned(FileOp::kRead); planned != ErrorCode::kNone) return planned;
+  if (ErrorCode planned = Planned(FileOp::kRead); planned != ErrorCode::kNone) {
+    return FailedOn(planned, "read", handle);
+  }
   const auto it = open_.find(handle);
   if (it == open_.end() || offset_bytes < 0) return ErrorCode::kDeviceIoError;
   const std::string& bytes = files_[it->second.key];
@@ -142,10 +181,12 @@ ErrorCode FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
 
 ErrorCode FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                                 std::span<const std::uint8_t> bytes) {
-  if (ErrorCode planned = Planned(FileOp::kWrite); planned != ErrorCode::kNone) return planned;
+  if (ErrorCode planned = Planned(FileOp::kWrite); planned != ErrorCode::kNone) {
+    return FailedOn(planned, "write", handle);
+  }
   const auto it = open_.find(handle);
   if (it == open_.end() || offset_bytes < 0) return ErrorCode::kDeviceIoError;
-  if (!it->second.writable) return ErrorCode::kPathFileAccessError;
+  if (!it->second.writable) return FailedOn(ErrorCode::kPathFileAccessError, "write", handle);
   std::string& file = files_[it->second.key];
   const auto end = static_cast<std::size_t>(offset_bytes) + bytes.size();
   if (file.size() < end) file.resize(end, '\0');
@@ -191,6 +232,7 @@ ErrorCode FakePlatform::HostClose(FileHandle handle) {
   const auto it = open_.find(handle);
   if (it != open_.end()) log.push_back("close " + it->second.key);
   const ErrorCode planned = Planned(FileOp::kClose);
+  if (planned != ErrorCode::kNone) FailedOn(planned, "close", handle);
   // A failed close still releases the handle, as on the hosts.
   open_.erase(handle);
   return planned;
@@ -210,6 +252,8 @@ std::optional<std::string> FakePlatform::Environment(std::string_view name) {
 std::string FakePlatform::CommandTail() { return command_tail; }
 
 void FakePlatform::WriteStandardOutput(std::string_view bytes) { standard_output += bytes; }
+
+void FakePlatform::WriteStandardError(std::string_view bytes) { standard_error += bytes; }
 
 void FakePlatform::HostExit(int exit_code) { throw ExitCalled{exit_code}; }
 

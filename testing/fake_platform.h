@@ -1,5 +1,6 @@
 // Test-only in-memory platform: files, environment, command tail and standard output kept in
 // memory, with a fault plan that makes the Nth call of an operation fail with a chosen error.
+// Host paths are the DOS paths as given; the host's reason for an error is FakeReason(code).
 #pragma once
 
 #include <map>
@@ -48,6 +49,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> environment;
   std::string command_tail;
   std::string standard_output;
+  std::string standard_error;
   FakeTerminal fake_terminal;
   std::vector<std::string> log;  // one line per file operation, for tests that follow the order
   // When false, MapForReading declines as a host without mapping does.
@@ -66,8 +68,13 @@ class FakePlatform : public Platform {
   std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
+  std::string HostPathOf(FileHandle handle) override;
   void WriteStandardOutput(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return fake_terminal; }
+
+  // The reason the fake gives for a failure with `code`: "[Disk full]".
+  static std::string FakeReason(ErrorCode code);
 
  protected:
   ErrorCode HostClose(FileHandle handle) override;
@@ -84,7 +91,11 @@ class FakePlatform : public Platform {
   struct OpenFile {
     std::string key;
     bool writable;
+    std::string path;  // as opened
   };
+
+  ErrorCode FailedAt(ErrorCode code, std::string_view operation, std::string_view dos_path);
+  ErrorCode FailedOn(ErrorCode code, std::string_view operation, FileHandle handle);
 
   ErrorCode Planned(FileOp op);
   static std::string Key(std::string_view dos_path);
@@ -97,6 +108,7 @@ class FakePlatform : public Platform {
   std::set<std::string> read_only_;
   std::map<std::string, std::string> links_;  // link key -> target key
   std::set<std::string> inputs_;              // keys of the files the run reads
+  std::map<std::string, std::string> input_paths_;  // key -> the path it was first read by
   std::map<FileHandle, OpenFile> open_;
   FileHandle next_handle_ = 1;
   std::vector<Fault> faults_;
