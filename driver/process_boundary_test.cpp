@@ -16,7 +16,9 @@
 
 #include "platform/fatal.h"
 #include "platform/host_platform.h"
+#include "platform/host_text.h"
 #include "testing/child_process.h"
+#include "testing/diagnostic_line.h"
 #include "testing/platform_calls.h"
 #include "testing/records.h"
 #include "testing/temp_directory.h"
@@ -118,7 +120,8 @@ void ExpectFatal(const ChildResult& result, ErrorCode code, CallSite site,
   EXPECT_EQ(result.standard_output, FatalReportText(code, site)) << where;
   EXPECT_EQ(result.exit_code, 255) << where;
   EXPECT_EQ(result.signal, 0) << where;
-  EXPECT_EQ(result.standard_error, "") << where;
+  EXPECT_TRUE(testing::IsOneFatalLine(result.standard_error))
+      << where << ": " << result.standard_error;
 }
 
 void ExpectNormalEnd(const ChildResult& result, const std::string& where) {
@@ -179,7 +182,13 @@ TEST(ProcessBoundaryTest, AnOutputThatAnotherRunIsWritingIsPermissionDenied) {
       ASSERT_EQ(first_run->CreateFile((dir.path() / c.held).string(), handle), ErrorCode::kNone);
       ASSERT_EQ(first_run->WriteAt(handle, 0, testing::Bytes(held_bytes)), ErrorCode::kNone);
 
-      ExpectFatal(RunOn(dir.path()), ErrorCode::kPermissionDenied, c.site, c.held);
+      const ChildResult result = RunOn(dir.path());
+      ExpectFatal(result, ErrorCode::kPermissionDenied, c.site, c.held);
+#if !defined(_WIN32)  // Windows says it in its own words: a sharing violation
+      EXPECT_EQ(result.standard_error,
+                testing::DiagnosticLine("cannot create " + (dir.path() / c.held).string() +
+                                        ": another run is writing it"));
+#endif
       const Files left = With(files, c.held, held_bytes);
       EXPECT_EQ(Differences(c.result_written ? With(left, kResult, kResultCode) : left,
                             DirectoryFiles(dir.path())),
@@ -234,6 +243,8 @@ TEST(ProcessBoundaryTest, TwoRunsAtOnceNeverTearTheList) {
         EXPECT_EQ(result.exit_code, 255) << where;
         EXPECT_TRUE(result.standard_output == refused[0] || result.standard_output == refused[1])
             << where << ": " << result.standard_output;
+        EXPECT_TRUE(testing::IsOneFatalLine(result.standard_error))
+            << where << ": " << result.standard_error;
       }
     }
     EXPECT_TRUE(ran_through[0] || ran_through[1]) << where;
@@ -286,7 +297,12 @@ TEST(ProcessBoundaryTest, AnOutputThatIsAnInputIsRefusedBeforeItIsEmptied) {
         std::cout << "not tried, the host makes no such link: " << where << ": " << refused << "\n";
         continue;
       }
-      ExpectFatal(RunOn(dir.path()), ErrorCode::kPathFileAccessError, c.site, where);
+      const ChildResult result = RunOn(dir.path());
+      ExpectFatal(result, ErrorCode::kPathFileAccessError, c.site, where);
+      EXPECT_TRUE(result.standard_error.ends_with(
+          ": it is the same file as " + (dir.path() / c.input).string() + ", which this run reads" +
+          std::string(kHostText.line_end)))
+          << where << ": " << result.standard_error;
       Files want = With(files, c.output, files.at(c.input));
       if (c.output == kReport) want = With(want, kResult, kResultCode);
       EXPECT_EQ(Differences(want, DirectoryFiles(dir.path())), "") << where;

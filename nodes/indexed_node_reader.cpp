@@ -142,7 +142,8 @@ const PostalFields* IndexedNodeReader::Next() {
     }
     if (entry == 0) continue;
     if (entry < 0) {
-      const auto entry_number = next_entry_ - static_cast<std::int64_t>(entries_held_ - position_) - 1;
+      const auto entry_number =
+          next_entry_ - static_cast<std::int64_t>(entries_held_ - position_) - 1;
       FailBadRecordNumber(platform_, nodes_, entry, sites_.read_node, index_, entry_number);
     }
     if (view_) {

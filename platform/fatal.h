@@ -37,9 +37,10 @@ struct HostFailure;
 std::string FatalDiagnosticText(const HostFailure& failure, ErrorCode code, CallSite site);
 
 // Writes out the buffered output and closes every open file, writes the report to standard
-// output and the platform's last failure in plain words to standard error, prompts for a key only when standard input and output are both the console, and ends
-// the program with exit code 255. The files come first: a report that finds nowhere to go (a
-// broken pipe) must not cost the list its last lines.
+// output and the platform's last failure in plain words to standard error, prompts for a key only
+// when standard input and output are both the console, and ends the program with exit code 255. The
+// files come first: a report that finds nowhere to go (a broken pipe) must not cost the list its
+// last lines.
 [[noreturn]] void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site);
 
 // While alive, Fatal reports through `platform`; the one installed before comes back after.

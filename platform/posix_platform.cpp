@@ -220,8 +220,7 @@ std::string PosixPlatform::HostPathOf(FileHandle handle) {
   return DisplayPath(paths_[static_cast<std::size_t>(handle - 1)]);
 }
 
-ErrorCode PosixPlatform::FailedOn(FileHandle handle, std::string_view operation,
-                                  int error_number) {
+ErrorCode PosixPlatform::FailedOn(FileHandle handle, std::string_view operation, int error_number) {
   return Failed(ErrorFromErrno(error_number), operation, HostPathOf(handle),
                 HostReason(error_number));
 }
@@ -246,8 +245,8 @@ ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& h
     if (fd < 0) {
       // A missing file that could not be created is an access error, not a missing path.
       const int failure = errno == ENOENT ? refused : errno;
-      return Failed(ErrorFromErrno(failure), errno == ENOENT ? "create" : "open",
-                    DisplayPath(path), HostReason(failure));
+      return Failed(ErrorFromErrno(failure), errno == ENOENT ? "create" : "open", DisplayPath(path),
+                    HostReason(failure));
     }
   }
   struct stat info;

@@ -88,7 +88,7 @@ class PosixPlatform final : public Platform {
 
   std::string command_tail_;
   std::unique_ptr<Terminal> terminal_ = MakePosixTerminal();
-  std::vector<int> descriptors_;  // -1 marks a free slot
+  std::vector<int> descriptors_;    // -1 marks a free slot
   std::vector<std::string> paths_;  // the host path of each descriptor
   std::vector<Input> inputs_;
 };

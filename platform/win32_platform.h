@@ -98,7 +98,7 @@ class Win32Platform final : public Platform {
 
   std::string command_tail_;
   std::unique_ptr<Terminal> terminal_;
-  std::vector<void*> files_;          // null marks a free slot
+  std::vector<void*> files_;         // null marks a free slot
   std::vector<std::wstring> paths_;  // the path of each file, as it was opened
   std::vector<Input> inputs_;
 };

@@ -13,8 +13,9 @@ namespace ndr {
 namespace {
 
 const CreatedFile* Find(const std::vector<CreatedFile>& created, const std::string& dos_path) {
-  const auto found = std::find_if(created.begin(), created.end(),
-                                  [&](const CreatedFile& file) { return file.dos_path == dos_path; });
+  const auto found = std::find_if(created.begin(), created.end(), [&](const CreatedFile& file) {
+    return file.dos_path == dos_path;
+  });
   return found == created.end() ? nullptr : &*found;
 }
 

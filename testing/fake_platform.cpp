@@ -86,13 +86,20 @@ std::string FakePlatform::FakeReason(ErrorCode code) {
   return "[" + std::string(MessageText(code)) + "]";
 }
 
+std::string FakePlatform::HostPathFor(std::string_view dos_path) const {
+  const bool absolute = dos_path.starts_with('\\') || dos_path.starts_with('/') ||
+                        (dos_path.size() > 1 && dos_path[1] == ':');
+  if (absolute) return std::string(dos_path);
+  return current_directory + "\\" + std::string(dos_path);
+}
+
 ErrorCode FakePlatform::FailedAt(ErrorCode code, std::string_view operation,
                                  std::string_view dos_path) {
-  return Failed(code, operation, std::string(dos_path), FakeReason(code));
+  return Failed(code, operation, HostPathFor(dos_path), FakeReason(code));
 }
 
 ErrorCode FakePlatform::FailedOn(ErrorCode code, std::string_view operation, FileHandle handle) {
-  return FailedAt(code, operation, HostPathOf(handle));
+  return Failed(code, operation, HostPathOf(handle), FakeReason(code));
 }
 
 std::string FakePlatform::HostPathOf(FileHandle handle) {
@@ -109,17 +116,18 @@ ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& ha
   if (!directories_.contains(DirectoryKey(key))) {
     return FailedAt(ErrorCode::kPathNotFound, "open", dos_path);
   }
-  if (directories_.contains(key)) return FailedAt(ErrorCode::kPathFileAccessError, "open", dos_path);
+  if (directories_.contains(key))
+    return FailedAt(ErrorCode::kPathFileAccessError, "open", dos_path);
   const bool writable = !read_only_.contains(key);
   if (!files_.contains(key)) {
     if (!writable) return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
     files_[key] = std::string();
-    NoteCreated(std::string(dos_path), std::string(dos_path));
+    NoteCreated(std::string(dos_path), HostPathFor(dos_path));
   }
   inputs_.insert(key);
   input_paths_.emplace(key, std::string(dos_path));
   handle = next_handle_++;
-  open_[handle] = {key, writable, std::string(dos_path)};
+  open_[handle] = {key, writable, HostPathFor(dos_path)};
   return ErrorCode::kNone;
 }
 
@@ -133,15 +141,15 @@ ErrorCode FakePlatform::CreateFile(std::string_view dos_path, FileHandle& handle
     return FailedAt(ErrorCode::kPathNotFound, "create", dos_path);
   }
   if (const auto input = input_paths_.find(key); input != input_paths_.end()) {
-    return Failed(ErrorCode::kPathFileAccessError, "create", std::string(dos_path),
-                  ReasonSameFileAsInput(input->second));
+    return Failed(ErrorCode::kPathFileAccessError, "create", HostPathFor(dos_path),
+                  ReasonSameFileAsInput(HostPathFor(input->second)));
   }
   if (directories_.contains(key) || read_only_.contains(key) || inputs_.contains(key)) {
     return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
   }
   files_[key] = std::string();
   handle = next_handle_++;
-  open_[handle] = {key, true, std::string(dos_path)};
+  open_[handle] = {key, true, HostPathFor(dos_path)};
   return ErrorCode::kNone;
 }
 

@@ -1,6 +1,7 @@
 // Test-only in-memory platform: files, environment, command tail and standard output kept in
 // memory, with a fault plan that makes the Nth call of an operation fail with a chosen error.
-// Host paths are the DOS paths as given; the host's reason for an error is FakeReason(code).
+// Host paths are the DOS paths as given, below current_directory when relative; the host's
+// reason for an error is FakeReason(code).
 #pragma once
 
 #include <map>
@@ -50,6 +51,7 @@ class FakePlatform : public Platform {
   std::string command_tail;
   std::string standard_output;
   std::string standard_error;
+  std::string current_directory = "C:\\WORK";
   FakeTerminal fake_terminal;
   std::vector<std::string> log;  // one line per file operation, for tests that follow the order
   // When false, MapForReading declines as a host without mapping does.
@@ -94,6 +96,7 @@ class FakePlatform : public Platform {
     std::string path;  // as opened
   };
 
+  std::string HostPathFor(std::string_view dos_path) const;
   ErrorCode FailedAt(ErrorCode code, std::string_view operation, std::string_view dos_path);
   ErrorCode FailedOn(ErrorCode code, std::string_view operation, FileHandle handle);
 
@@ -106,8 +109,8 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files_;  // key -> bytes
   std::set<std::string> directories_;
   std::set<std::string> read_only_;
-  std::map<std::string, std::string> links_;  // link key -> target key
-  std::set<std::string> inputs_;              // keys of the files the run reads
+  std::map<std::string, std::string> links_;        // link key -> target key
+  std::set<std::string> inputs_;                    // keys of the files the run reads
   std::map<std::string, std::string> input_paths_;  // key -> the path it was first read by
   std::map<FileHandle, OpenFile> open_;
   FileHandle next_handle_ = 1;
