@@ -10,6 +10,8 @@
 
 #include "testing/child_process.h"
 #include "testing/data_dir.h"
+#include "testing/diagnostic_line.h"
+#include "testing/records.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {
@@ -62,11 +64,12 @@ class EndToEndTest : public ::testing::Test {
     return testing::RunChild(request);
   }
 
-  // A normal end: exit code 0, nothing on standard output or error.
-  static void ExpectNormalEnd(const ChildResult& result, const std::string& context) {
+  // A normal end: exit code 0, nothing on standard output, `want_error` on standard error.
+  static void ExpectNormalEnd(const ChildResult& result, const std::string& context,
+                              const std::string& want_error = "") {
     EXPECT_EQ(result.exit_code, 0) << context;
     EXPECT_EQ(result.standard_output, "") << context;
-    EXPECT_EQ(result.standard_error, "") << context;
+    EXPECT_EQ(result.standard_error, want_error) << context;
   }
 
   // The data directory holds what it held before, the two outputs and the files in `created`.
@@ -184,7 +187,9 @@ TEST_F(NegativeEntryTest, EndsWithBadRecordNumberAfterTheResultCode) {
             "\r\nBad record number in line No line number in module NDR-0003 at address "
             "4000:0060\r\n");
   EXPECT_EQ(result_.exit_code, 255);
-  EXPECT_EQ(result_.standard_error, "");
+  EXPECT_EQ(result_.standard_error,
+            testing::DiagnosticLine("cannot read record -1 of " + (data_ / "N4F1A.NOD").string() +
+                                    ": bad record number (entry 2 of N4F1A.IDX)"));
   Files after = DirectoryFiles(data_);
   after.erase("NDR-0003.TXT");
   before_["NDR-0003.RCF"] = kResultCode;
@@ -205,25 +210,47 @@ TEST_F(EndToEndTest, CommandLineChoosesTheNetAndTheTitle) {
   const std::string net251 = SysopLine("Net 251 host");
   const Files empty_net0 = {{"N0.IDX", ""}, {"N0.NOD", ""}};
   const Files empty_net_fa = {{"NFA.IDX", ""}, {"NFA.NOD", ""}};
+  // The line that tells of a net's files created empty, with the address as it was read.
+  const auto created_line = [&](const std::string& net, const std::string& read,
+                                const std::string& stem) {
+    return testing::DiagnosticLine("net " + net + " (read from \"" + read +
+                                   "\") has no files; created " + stem + ".IDX and " + stem +
+                                   ".NOD empty in " + data_.string());
+  };
   struct Case {
     std::vector<std::string> arguments;
     std::string want_report;
     Files created;
+    std::string want_error;
   };
   const Case cases[] = {
-      {{}, net251, {}},
-      {{"   "}, net251, {}},
-      {{"2:250/10"}, net250, {}},
-      {{"250/10"}, net250, {}},
-      {{"10.1"}, net251, {}},
-      {{"n/a"}, "", empty_net0},
-      {{"RCF"}, "NET 251 MAILING LIST\r\n" + net251, {}},
-      {{"2:250/10", "RCF"}, "NET 250 MAILING LIST\r\n" + net250, {}},
+      {{}, net251, {}, ""},
+      {{"   "}, net251, {}, ""},
+      {{"2:250/10"}, net250, {}, ""},
+      {{"250/10"}, net250, {}, ""},
+      {{"10.1"}, net251, {}, ""},
+      {{"n/a"}, "", empty_net0, created_line("0:0", "N/A", "N0")},
+      {{"RCF"}, "NET 251 MAILING LIST\r\n" + net251, {}, ""},
+      {{"2:250/10", "RCF"}, "NET 250 MAILING LIST\r\n" + net250, {}, ""},
       // The text before the colon does not begin with a number: zone 0, net 250, stem FA.
-      {{"rcf", "2:250/10"}, "NET 250 MAILING LIST\r\n", empty_net_fa},
-      {{"RCF 2:250/10"}, "NET 250 MAILING LIST\r\n", empty_net_fa},
+      {{"rcf", "2:250/10"},
+       "NET 250 MAILING LIST\r\n",
+       empty_net_fa,
+       created_line("0:250", "RCF 2:250/10", "NFA")},
+      {{"RCF 2:250/10"},
+       "NET 250 MAILING LIST\r\n",
+       empty_net_fa,
+       created_line("0:250", "RCF 2:250/10", "NFA")},
       // 2:999 has no files yet (20999 is 5207 in hexadecimal).
-      {{"2:999/1"}, "", {{"N5207.IDX", ""}, {"N5207.NOD", ""}}},
+      {{"2:999/1"},
+       "",
+       {{"N5207.IDX", ""}, {"N5207.NOD", ""}},
+       created_line("2:999", "2:999/1", "N5207")},
+      // A letter l for the digit 1 ends the net: 2:25, stem 4E39.
+      {{"2:25l/0"},
+       "",
+       {{"N4E39.IDX", ""}, {"N4E39.NOD", ""}},
+       created_line("2:25", "2:25L/0", "N4E39")},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(data_);
@@ -231,7 +258,7 @@ TEST_F(EndToEndTest, CommandLineChoosesTheNetAndTheTitle) {
     dir.WriteTo(data_);
     const Files before = DirectoryFiles(data_);
     const ChildResult result = Run(c.arguments);
-    ExpectNormalEnd(result, Show(c.arguments));
+    ExpectNormalEnd(result, Show(c.arguments), c.want_error);
     ExpectDataFiles(before, c.want_report, c.created, Show(c.arguments));
   }
 }

@@ -7,6 +7,8 @@
 
 #include "testing/child_process.h"
 #include "testing/data_dir.h"
+#include "testing/diagnostic_line.h"
+#include "testing/records.h"
 #include "testing/temp_directory.h"
 
 namespace ndr {
@@ -51,7 +53,11 @@ TEST(ExitTest, StandardOutputWithoutAReaderCostsNoLineOfTheList) {
     const ChildResult result = testing::RunChild(request);
     EXPECT_EQ(result.signal, 0) << where;
     EXPECT_EQ(result.exit_code, c.bad_entry ? 255 : 0) << where;
-    EXPECT_EQ(result.standard_error, "") << where;
+    // The line on standard error tells of the bad entry; a normal end says nothing.
+    EXPECT_EQ(testing::IsOneFatalLine(result.standard_error), c.bad_entry) << where;
+    if (!c.bad_entry) {
+      EXPECT_EQ(result.standard_error, "") << where;
+    }
     std::string list;
     for (int i = 0; i < c.listings; ++i) list += kLine;
     EXPECT_EQ(dir.Read("NDR-0003.TXT").size(), list.size()) << where;

@@ -15,6 +15,7 @@
 #include "reports/call_sites.h"
 #include "testing/child_process.h"
 #include "testing/data_dir.h"
+#include "testing/diagnostic_line.h"
 #include "testing/fault_fs.h"
 #include "testing/temp_directory.h"
 
@@ -126,7 +127,8 @@ void ExpectFatal(const ChildResult& result, ErrorCode code, CallSite site,
   EXPECT_EQ(result.standard_output, FatalReportText(code, site)) << where;
   EXPECT_EQ(result.exit_code, 255) << where;
   EXPECT_EQ(result.signal, 0) << where;
-  EXPECT_EQ(result.standard_error, "") << where;
+  EXPECT_TRUE(testing::IsOneFatalLine(result.standard_error))
+      << where << ": " << result.standard_error;
 }
 
 // Skips the calling test when this process cannot make mounts.
@@ -139,8 +141,11 @@ void ExpectFatal(const ChildResult& result, ErrorCode code, CallSite site,
 TEST(FaultTest, MissingDataDirectoryIsPathNotFoundAndNothingIsWritten) {
   TempDirectory root;
   for (const char* missing : {"missing", "missing/deeper"}) {
-    ExpectFatal(RunOn(root.path() / missing), ErrorCode::kPathNotFound, kSiteLoadConfigOpen,
-                missing);
+    const ChildResult result = RunOn(root.path() / missing);
+    ExpectFatal(result, ErrorCode::kPathNotFound, kSiteLoadConfigOpen, missing);
+    EXPECT_EQ(result.standard_error,
+              testing::DiagnosticLine("cannot open " + (root.path() / missing / kConfig).string() +
+                                      ": No such file or directory"));
     EXPECT_TRUE(fs::is_empty(root.path())) << missing;
   }
 }
@@ -150,11 +155,12 @@ TEST(FaultTest, DirectoryWhereAFileShouldBeIsAnAccessError) {
     std::string name;
     CallSite site;
     bool result_written;
+    std::string operation;
   };
   const Case cases[] = {
-      {kConfig, kSiteLoadConfigOpen, false},         {kResult, kSiteMailingListCreateResult, false},
-      {kNodes, kSiteMailingListOpenNodes, true},     {kIndex, kSiteMailingListOpenIndex, true},
-      {kReport, kSiteMailingListCreateReport, true},
+      {kConfig, kSiteLoadConfigOpen, false, "open"},    {kResult, kSiteMailingListCreateResult, false, "create"},
+      {kNodes, kSiteMailingListOpenNodes, true, "open"},       {kIndex, kSiteMailingListOpenIndex, true, "open"},
+      {kReport, kSiteMailingListCreateReport, true, "create"},
   };
   for (const Case& c : cases) {
     TempDirectory dir;
@@ -162,7 +168,11 @@ TEST(FaultTest, DirectoryWhereAFileShouldBeIsAnAccessError) {
     files.erase(c.name);
     WriteFiles(dir.path(), files);
     fs::create_directory(dir.path() / c.name);
-    ExpectFatal(RunOn(dir.path()), ErrorCode::kPathFileAccessError, c.site, c.name);
+    const ChildResult result = RunOn(dir.path());
+    ExpectFatal(result, ErrorCode::kPathFileAccessError, c.site, c.name);
+    EXPECT_EQ(result.standard_error,
+              testing::DiagnosticLine("cannot " + c.operation + " " +
+                                      (dir.path() / c.name).string() + ": Is a directory"));
     ExpectFiles(dir.path(), c.result_written ? With(files, kResult, kResultCode) : files, c.name);
     EXPECT_TRUE(fs::is_directory(dir.path() / c.name)) << c.name;
   }
@@ -182,14 +192,20 @@ TEST(FaultTest, ReadOnlyFileSystemFailsAtTheFirstWrite) {
   testing::ScopedUnmount unmount(mounted.string());
 
   // The configuration opens read-only; the result-code file is the first thing written.
-  ExpectFatal(RunOn(mounted), ErrorCode::kPathFileAccessError, kSiteMailingListCreateResult,
-              "read-only");
+  const ChildResult result = RunOn(mounted);
+  ExpectFatal(result, ErrorCode::kPathFileAccessError, kSiteMailingListCreateResult, "read-only");
+  EXPECT_EQ(result.standard_error,
+            testing::DiagnosticLine("cannot create " + (mounted / kResult).string() +
+                                    ": Read-only file system"));
   ExpectFiles(mounted, files, "");
 
   // A configuration that is missing cannot be created there.
   fs::remove(source / kConfig);
-  ExpectFatal(RunOn(mounted), ErrorCode::kPathFileAccessError, kSiteLoadConfigOpen,
-              "no configuration");
+  const ChildResult no_config = RunOn(mounted);
+  ExpectFatal(no_config, ErrorCode::kPathFileAccessError, kSiteLoadConfigOpen, "no configuration");
+  EXPECT_EQ(no_config.standard_error,
+            testing::DiagnosticLine("cannot create " + (mounted / kConfig).string() +
+                                    ": Read-only file system"));
   EXPECT_FALSE(fs::exists(mounted / kConfig));
 }
 
@@ -331,7 +347,11 @@ TEST(FaultTest, FileLockedByAnotherProgramIsPermissionDenied) {
       WriteFiles(dir.path(), files);
       const testing::ScopedFileLock lock((dir.path() / c.name).string(), kind);
       ASSERT_EQ(lock.error(), "") << where;
-      ExpectFatal(RunOn(dir.path()), ErrorCode::kPermissionDenied, c.site, where);
+      const ChildResult result = RunOn(dir.path());
+      ExpectFatal(result, ErrorCode::kPermissionDenied, c.site, where);
+      EXPECT_TRUE(result.standard_error.ends_with((dir.path() / c.name).string() +
+                                                  ": another program holds it locked\n"))
+          << where << ": " << result.standard_error;
       ExpectFiles(dir.path(), c.result_written ? With(files, kResult, kResultCode) : files, where);
     }
   }

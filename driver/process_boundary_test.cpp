@@ -16,7 +16,9 @@
 
 #include "platform/fatal.h"
 #include "platform/host_platform.h"
+#include "platform/host_text.h"
 #include "testing/child_process.h"
+#include "testing/diagnostic_line.h"
 #include "testing/gtest/platform_calls.h"
 #include "testing/records.h"
 #include "testing/temp_directory.h"
@@ -39,8 +41,8 @@ constexpr char kResult[] = "NDR-0003.RCF";
 constexpr char kReport[] = "NDR-0003.TXT";
 const std::string kResultCode = " 0 \r\n";
 
-constexpr CallSite kResultCreate{kReportsSegment, 0x0010};
-constexpr CallSite kReportCreate{kReportsSegment, 0x0040};
+constexpr CallSite kSiteMailingListCreateResult{kReportsSegment, 0x0010};
+constexpr CallSite kSiteMailingListCreateReport{kReportsSegment, 0x0040};
 constexpr CallSite kReadNode{kReportsSegment, 0x0060};
 
 testing::NodeSpec Node(std::int16_t net, std::int16_t node, const std::string& name) {
@@ -118,7 +120,8 @@ void ExpectFatal(const ChildResult& result, ErrorCode code, CallSite site,
   EXPECT_EQ(result.standard_output, FatalReportText(code, site)) << where;
   EXPECT_EQ(result.exit_code, 255) << where;
   EXPECT_EQ(result.signal, 0) << where;
-  EXPECT_EQ(result.standard_error, "") << where;
+  EXPECT_TRUE(testing::IsOneFatalLine(result.standard_error))
+      << where << ": " << result.standard_error;
 }
 
 void ExpectNormalEnd(const ChildResult& result, const std::string& where) {
@@ -165,7 +168,7 @@ TEST(ProcessBoundaryTest, AnOutputThatAnotherRunIsWritingIsPermissionDenied) {
     CallSite site;
     bool result_written;
   };
-  const Case cases[] = {{kResult, kResultCreate, false}, {kReport, kReportCreate, true}};
+  const Case cases[] = {{kResult, kSiteMailingListCreateResult, false}, {kReport, kSiteMailingListCreateReport, true}};
   for (const Case& c : cases) {
     TempDirectory dir;
     const Files files = With(With(NetFiles(2), kResult, "old"), kReport, "old report\r\n");
@@ -179,7 +182,13 @@ TEST(ProcessBoundaryTest, AnOutputThatAnotherRunIsWritingIsPermissionDenied) {
       ASSERT_EQ(first_run->CreateFile((dir.path() / c.held).string(), handle), ErrorCode::kNone);
       ASSERT_EQ(first_run->WriteAt(handle, 0, testing::Bytes(held_bytes)), ErrorCode::kNone);
 
-      ExpectFatal(RunOn(dir.path()), ErrorCode::kPermissionDenied, c.site, c.held);
+      const ChildResult result = RunOn(dir.path());
+      ExpectFatal(result, ErrorCode::kPermissionDenied, c.site, c.held);
+#if !defined(_WIN32)  // Windows says it in its own words: a sharing violation
+      EXPECT_EQ(result.standard_error,
+                testing::DiagnosticLine("cannot create " + (dir.path() / c.held).string() +
+                                        ": another run is writing it"));
+#endif
       const Files left = With(files, c.held, held_bytes);
       EXPECT_EQ(Differences(c.result_written ? With(left, kResult, kResultCode) : left,
                             DirectoryFiles(dir.path())),
@@ -205,8 +214,8 @@ TEST(ProcessBoundaryTest, TwoRunsAtOnceNeverTearTheList) {
   }
   ASSERT_NE(lists[0], lists[1]);
 
-  const std::string refused[2] = {FatalReportText(ErrorCode::kPermissionDenied, kResultCreate),
-                                  FatalReportText(ErrorCode::kPermissionDenied, kReportCreate)};
+  const std::string refused[2] = {FatalReportText(ErrorCode::kPermissionDenied, kSiteMailingListCreateResult),
+                                  FatalReportText(ErrorCode::kPermissionDenied, kSiteMailingListCreateReport)};
   // Unlocked, about one attempt in four tears the list. Three attempts in which one run met the
   // other's lock show that the runs overlapped: enough.
   int attempts_that_met_the_lock = 0;
@@ -234,6 +243,8 @@ TEST(ProcessBoundaryTest, TwoRunsAtOnceNeverTearTheList) {
         EXPECT_EQ(result.exit_code, 255) << where;
         EXPECT_TRUE(result.standard_output == refused[0] || result.standard_output == refused[1])
             << where << ": " << result.standard_output;
+        EXPECT_TRUE(testing::IsOneFatalLine(result.standard_error))
+            << where << ": " << result.standard_error;
       }
     }
     EXPECT_TRUE(ran_through[0] || ran_through[1]) << where;
@@ -268,9 +279,9 @@ TEST(ProcessBoundaryTest, AnOutputThatIsAnInputIsRefusedBeforeItIsEmptied) {
   // The result-code file is written before the net's files are opened, and after the
   // configuration has been closed again.
   const Case cases[] = {
-      {kResult, kHomeNodes, kResultCreate}, {kResult, kHomeIndex, kResultCreate},
-      {kResult, kConfig, kResultCreate},    {kReport, kHomeNodes, kReportCreate},
-      {kReport, kHomeIndex, kReportCreate}, {kReport, kConfig, kReportCreate},
+      {kResult, kHomeNodes, kSiteMailingListCreateResult}, {kResult, kHomeIndex, kSiteMailingListCreateResult},
+      {kResult, kConfig, kSiteMailingListCreateResult},    {kReport, kHomeNodes, kSiteMailingListCreateReport},
+      {kReport, kHomeIndex, kSiteMailingListCreateReport}, {kReport, kConfig, kSiteMailingListCreateReport},
   };
   for (const LinkKind kind : {LinkKind::kSymbolic, LinkKind::kHard}) {
     for (const Case& c : cases) {
@@ -286,7 +297,12 @@ TEST(ProcessBoundaryTest, AnOutputThatIsAnInputIsRefusedBeforeItIsEmptied) {
         std::cout << "not tried, the host makes no such link: " << where << ": " << refused << "\n";
         continue;
       }
-      ExpectFatal(RunOn(dir.path()), ErrorCode::kPathFileAccessError, c.site, where);
+      const ChildResult result = RunOn(dir.path());
+      ExpectFatal(result, ErrorCode::kPathFileAccessError, c.site, where);
+      EXPECT_TRUE(result.standard_error.ends_with(
+          ": it is the same file as " + (dir.path() / c.input).string() + ", which this run reads" +
+          std::string(kHostText.line_end)))
+          << where << ": " << result.standard_error;
       Files want = With(files, c.output, files.at(c.input));
       if (c.output == kReport) want = With(want, kResult, kResultCode);
       EXPECT_EQ(Differences(want, DirectoryFiles(dir.path())), "") << where;

@@ -19,7 +19,12 @@ void SelectNetwork(RunState& state) {
   float net = 0;
   float node = 0;
   float point = 0;
+  // A number that does not fit its type mark ends the run inside; the line names the text.
+  state.platform.RecordFailure({ErrorCode::kTypeMismatch, "read the address",
+                                "\"" + state.command_text + "\"",
+                                "a number marked % or & does not fit that type"});
   ParseAddress(state.command_text, state.current_zone, state.current_net, zone, net, node, point);
+  state.platform.RecordFailure({});
   state.current_zone = zone;
   state.current_net = net;
 }

@@ -9,6 +9,7 @@
 #include "config/config_record.h"
 #include "platform/fatal.h"
 #include "testing/data_dir.h"
+#include "testing/diagnostic_line.h"
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
 #include "testing/test_net.h"
@@ -162,6 +163,8 @@ TEST(FatalReportTest, RunningOutOfMemoryEndsThroughTheFatalPathKeepingTheList) {
   }
   EXPECT_EQ(platform.standard_output,
             "\r\nOut of memory in line No line number in module NDR-0003 at address 1000:0010\r\n");
+  EXPECT_EQ(platform.standard_error,
+            testing::DiagnosticLine("out of memory: the system gives the program no more"));
   EXPECT_EQ(platform.OpenFileCount(), 0U);
   const std::string line =
       "Alexandra Featherstonehau,1234 Long Meadow Lane, Unit 5,Springfield,,,\r\n";

@@ -1,7 +1,11 @@
 // Start-up and the command text.
 #include "driver/startup.h"
 
+#include <optional>
+#include <string>
+
 #include "config/load_config.h"
+#include "state/created_files_note.h"
 
 namespace ndr {
 
@@ -12,10 +16,12 @@ std::string AddTrailingBackslash(std::string_view path) {
 }
 
 void StartUp(RunState& state) {
-  state.data_dir = state.platform.Environment("NODEDUES").value_or(std::string());
+  const std::optional<std::string> nodedues = state.platform.Environment("NODEDUES");
+  state.data_dir = nodedues.value_or(std::string());
   if (!state.data_dir.empty()) state.data_dir = AddTrailingBackslash(state.data_dir);
 
   LoadConfig(state.platform, state.data_dir, state.config_record, 0, 0);
+  NoteCreatedConfiguration(state, nodedues, state.platform.TakeCreatedFiles());
   state.current_zone = HomeZone(state.config_record);
   state.current_net = HomeNet(state.config_record);
   LoadConfig(state.platform, state.data_dir, state.config_record, state.current_zone,

@@ -141,7 +141,11 @@ const PostalFields* IndexedNodeReader::Next() {
       if (const std::uint8_t* near = MappedAhead(kTouchAheadRecords)) TouchPostalFields(near);
     }
     if (entry == 0) continue;
-    if (entry < 0) Fatal(ErrorCode::kBadRecordNumber, sites_.read_node);
+    if (entry < 0) {
+      const auto entry_number =
+          next_entry_ - static_cast<std::int64_t>(entries_held_ - position_) - 1;
+      FailBadRecordNumber(platform_, nodes_, entry, sites_.read_node, index_, entry_number);
+    }
     if (view_) {
       const auto offset = static_cast<std::size_t>((entry - 1) * kRecordBytes);
       SetPostalFields(fields_, offset + kNodeRecordSizeBytes <= view_->bytes().size()

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 
+#include "platform/diagnostic.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -45,9 +47,33 @@ std::string FatalReportText(ErrorCode code, CallSite site) {
   return text;
 }
 
+std::string FatalDiagnosticText(const HostFailure& failure, ErrorCode code, CallSite site) {
+  if (code != ErrorCode::kNone && failure.code == code) {
+    std::string text = "cannot " + failure.operation;
+    if (!failure.path.empty()) text += " " + failure.path;
+    return text + ": " + failure.reason;
+  }
+  if (code == ErrorCode::kOutOfMemory) return "out of memory: the system gives the program no more";
+  // A failure that nothing described: the report's own words and place.
+  std::string text(MessageText(code));
+  text += " at address ";
+  AppendHex4(text, site.segment);
+  text += ':';
+  AppendHex4(text, site.offset);
+  return text;
+}
+
 void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site) {
+  // Taken first: the closes that follow may fail and record failures of their own.
+  const HostFailure failure = platform.TakeLastFailure();
   platform.CloseAll();
   platform.WriteStandardOutput(FatalReportText(code, site));
+  try {
+    WriteDiagnosticLine(platform, FatalDiagnosticText(failure, code, site));
+  } catch (const std::bad_alloc&) {
+    // No memory left for the line's text: the message alone, built from none.
+    WriteDiagnosticLine(platform, MessageText(code));
+  }
   Terminal& terminal = platform.terminal();
   if (terminal.InputIsTerminal() && terminal.OutputIsTerminal()) {
     platform.WriteStandardOutput("\r\nHit any key to return to system");

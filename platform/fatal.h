@@ -29,10 +29,18 @@ inline constexpr std::uint16_t kConsoleSegment = 0x6000;
 // The report text: CR LF, message and location pieces, CR LF.
 std::string FatalReportText(ErrorCode code, CallSite site);
 
+struct HostFailure;
+
+// The line on standard error (without program name and line end) for the fatal end with `code`
+// at `site`: from `failure` when it is the failure of that end (its code is `code`), else from
+// the message and the site.
+std::string FatalDiagnosticText(const HostFailure& failure, ErrorCode code, CallSite site);
+
 // Writes out the buffered output and closes every open file, writes the report to standard
-// output, prompts for a key only when standard input and output are both the console, and ends
-// the program with exit code 255. The files come first: a report that finds nowhere to go (a
-// broken pipe) must not cost the list its last lines.
+// output and the platform's last failure in plain words to standard error, prompts for a key only
+// when standard input and output are both the console, and ends the program with exit code 255. The
+// files come first: a report that finds nowhere to go (a broken pipe) must not cost the list its
+// last lines.
 [[noreturn]] void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site);
 
 // While alive, Fatal reports through `platform`; the one installed before comes back after.

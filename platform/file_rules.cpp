@@ -2,6 +2,7 @@
 #include "platform/file_rules.h"
 
 #include <algorithm>
+#include <string>
 
 namespace ndr {
 namespace {
@@ -39,12 +40,29 @@ void ReadRecord(Platform& platform, FileHandle handle, std::int64_t record_numbe
 void ReadRecordPart(Platform& platform, FileHandle handle, std::int64_t record_length_bytes,
                     std::int64_t record_number, std::int64_t offset_in_record,
                     std::span<std::uint8_t> part, CallSite site) {
-  if (record_number < 1) Fatal(ErrorCode::kBadRecordNumber, site);
+  if (record_number < 1) FailBadRecordNumber(platform, handle, record_number, site);
   const std::int64_t offset_bytes = record_length_bytes * (record_number - 1) + offset_in_record;
   std::size_t got_bytes = 0;
   Check(platform.ReadAt(handle, offset_bytes, part, got_bytes), site);
   std::fill(part.begin() + static_cast<std::ptrdiff_t>(std::min(got_bytes, part.size())),
             part.end(), std::uint8_t{0});
+}
+
+void FailBadRecordNumber(Platform& platform, FileHandle file, std::int64_t record_number,
+                         CallSite site, FileHandle index, std::int64_t entry) {
+  std::string reason = "bad record number (";
+  if (entry == 0) {
+    reason += "records count from 1";
+  } else {
+    const std::string index_path = platform.HostPathOf(index);
+    reason += "entry " + std::to_string(entry) + " of ";
+    reason += index_path.substr(index_path.find_last_of("/\\") + 1);
+  }
+  reason += ')';
+  platform.RecordFailure({ErrorCode::kBadRecordNumber,
+                          "read record " + std::to_string(record_number) + " of",
+                          platform.HostPathOf(file), std::move(reason)});
+  Fatal(ErrorCode::kBadRecordNumber, site);
 }
 
 void WriteBytes(Platform& platform, FileHandle handle, std::int64_t offset_bytes,

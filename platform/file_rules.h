@@ -30,6 +30,12 @@ void ReadRecordPart(Platform& platform, FileHandle handle, std::int64_t record_l
                     std::int64_t record_number, std::int64_t offset_in_record,
                     std::span<std::uint8_t> part, CallSite site);
 
+// Ends the program with "Bad record number" for record `record_number` of `file`; `entry` (from
+// 1), when not 0, is the entry of the index file `index` that names the record.
+[[noreturn]] void FailBadRecordNumber(Platform& platform, FileHandle file,
+                                      std::int64_t record_number, CallSite site,
+                                      FileHandle index = 0, std::int64_t entry = 0);
+
 void WriteBytes(Platform& platform, FileHandle handle, std::int64_t offset_bytes,
                 std::span<const std::uint8_t> bytes, CallSite site);
 

@@ -9,6 +9,19 @@
 
 namespace ndr {
 
+std::string ReasonSameFileAsInput(std::string_view input_path) {
+  std::string reason = "it is the same file as ";
+  reason += input_path;
+  reason += ", which this run reads";
+  return reason;
+}
+
+ErrorCode Platform::Failed(ErrorCode code, std::string_view operation, std::string path,
+                           std::string reason) {
+  last_failure_ = {code, std::string(operation), std::move(path), std::move(reason)};
+  return code;
+}
+
 OutputBuffer& Platform::BufferFor(FileHandle handle, std::size_t capacity_bytes) {
   for (auto& [owner, buffer] : buffers_) {
     if (owner == handle) return *buffer;

@@ -47,6 +47,29 @@ class FileView {
   std::span<const std::uint8_t> bytes_;
 };
 
+// A failed file call as the host saw it, for the line on standard error: the operation
+// ("open", "create", "read"...), the host path as a user of the host writes it (or another
+// object of the operation, quoted), and the host's own reason, or ours where one of our own
+// checks refused. `code` is what the call returned.
+struct HostFailure {
+  ErrorCode code = ErrorCode::kNone;
+  std::string operation;
+  std::string path;
+  std::string reason;
+};
+
+// A file that OpenRecordFile created empty because it was missing.
+struct CreatedFile {
+  std::string dos_path;
+  std::string host_path;  // as a user of the host writes it
+};
+
+// Our own reasons for refusing a file, the same words on every host.
+inline constexpr std::string_view kReasonLockedByAnotherProgram = "another program holds it locked";
+inline constexpr std::string_view kReasonAnotherRun = "another run is writing it";
+// The file is one the run reads, reached under another name: `input_path`.
+std::string ReasonSameFileAsInput(std::string_view input_path);
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -92,6 +115,17 @@ class Platform {
   // end, normal or fatal.
   void CloseAll();
 
+  // The failure of the last file call that failed (code kNone before any). A caller that ends
+  // the program on a check of its own records its failure here, for the fatal path's line.
+  const HostFailure& last_failure() const { return last_failure_; }
+  void RecordFailure(HostFailure failure) { last_failure_ = std::move(failure); }
+  // Moves the last failure out, leaving none.
+  HostFailure TakeLastFailure() { return std::exchange(last_failure_, HostFailure()); }
+  // The files OpenRecordFile created since the last call, in order; the list starts anew.
+  std::vector<CreatedFile> TakeCreatedFiles() { return std::exchange(created_files_, {}); }
+  // The host path of an open file as a user of the host writes it; "" when it is not open.
+  virtual std::string HostPathOf(FileHandle handle) = 0;
+
   // The value of the environment entry whose name is exactly `name` (case-sensitive).
   virtual std::optional<std::string> Environment(std::string_view name) = 0;
   // What follows the program's name on its command line.
@@ -100,6 +134,9 @@ class Platform {
   // Writes what it can; a standard output that takes nothing more (closed, a broken pipe) drops
   // the rest: there is nowhere left to report that.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
+
+  // Writes what it can to standard error and never fails: a diagnostic is worth no failure.
+  virtual void WriteStandardError(std::string_view bytes) = 0;
 
   // The terminal on standard input and output; it lives as long as the platform.
   virtual Terminal& terminal() = 0;
@@ -116,11 +153,20 @@ class Platform {
   // Ends the process; only EndProgram calls it.
   [[noreturn]] virtual void HostExit(int exit_code) = 0;
 
+  // Records the failure of the call that returns `code` now; returns `code`.
+  ErrorCode Failed(ErrorCode code, std::string_view operation, std::string path,
+                   std::string reason);
+  void NoteCreated(std::string dos_path, std::string host_path) {
+    created_files_.push_back({std::move(dos_path), std::move(host_path)});
+  }
+
  private:
   ErrorCode WriteOut(OutputBuffer& buffer, FileHandle handle);
 
   // Few files are open at once; a list is all the lookup needs.
   std::vector<std::pair<FileHandle, std::unique_ptr<OutputBuffer>>> buffers_;
+  HostFailure last_failure_;
+  std::vector<CreatedFile> created_files_;
 };
 
 }  // namespace ndr

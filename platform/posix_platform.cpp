@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -70,32 +71,47 @@ int OpenRetrying(const std::string& path, int flags) {
 // An open that finds such a lock on any part of the file fails with "Permission denied". The
 // flock probe holds a shared lock for the moment of the test only; the files we write are held
 // with a write lock of our own (LockForWriting), which this probe sees in another run.
-bool LockedByAnotherProgram(int fd) {
+// Says who holds the lock, or "" when nobody does. Another run holds an open file description
+// lock, which F_GETLK shows without a process.
+std::string_view LockHolder(int fd) {
   struct flock probe {};
   probe.l_type = F_RDLCK;  // conflicts only with a write lock
   probe.l_whence = SEEK_SET;
   probe.l_start = 0;
   probe.l_len = 0;  // the whole file
-  if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return true;
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+    return probe.l_pid == -1 ? kReasonAnotherRun : kReasonLockedByAnotherProgram;
+  }
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? kReasonLockedByAnotherProgram : std::string_view();
+  }
   flock(fd, LOCK_UN);
-  return false;
+  return {};
 }
 
+// Captured at the failing call: a later call may change errno.
+std::string HostReason(int error_number) { return std::strerror(error_number); }
+
 // Refuses a freshly opened descriptor that is a directory or locked by another program; closes it
-// then. `info` describes the file.
-ErrorCode VetOpenedFile(int fd, struct stat& info) {
+// then, with the reason in `reason`. `info` describes the file.
+ErrorCode VetOpenedFile(int fd, struct stat& info, std::string& reason) {
   ErrorCode code = ErrorCode::kNone;
   if (fstat(fd, &info) != 0) {
+    reason = HostReason(errno);
     code = ErrorFromErrno(errno);
   } else if (S_ISDIR(info.st_mode)) {
+    reason = HostReason(EISDIR);
     code = ErrorCode::kPathFileAccessError;
-  } else if (LockedByAnotherProgram(fd)) {
+  } else if (const std::string_view holder = LockHolder(fd); !holder.empty()) {
+    reason = holder;
     code = ErrorCode::kPermissionDenied;
   }
   if (code == ErrorCode::kNone) {
     const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) code = ErrorFromErrno(errno);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      reason = HostReason(errno);
+      code = ErrorFromErrno(errno);
+    }
   }
   if (code != ErrorCode::kNone) close(fd);
   return code;
@@ -105,23 +121,27 @@ ErrorCode VetOpenedFile(int fd, struct stat& info) {
 // two runs that reach the file together one gets "Permission denied". An open file description
 // lock: a classic record lock would be dropped when this process closes any other descriptor of
 // the file. A file system that keeps no locks leaves the file unlocked, as it always was there.
-ErrorCode LockForWriting(int fd) {
+ErrorCode LockForWriting(int fd, std::string& reason) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
   if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return ErrorCode::kNone;
-  switch (errno) {
+  const int refused = errno;
+  switch (refused) {
     case EAGAIN:
     case EACCES:
+      // The probe found no lock a moment ago: most likely a run that started with this one.
+      reason = kReasonAnotherRun;
       return ErrorCode::kPermissionDenied;
     case ENOLCK:
     case EINVAL:
     case EOPNOTSUPP:
       return ErrorCode::kNone;
     default:
-      return ErrorFromErrno(errno);
+      reason = HostReason(refused);
+      return ErrorFromErrno(refused);
   }
 }
 
@@ -150,6 +170,15 @@ void OccupyClosedStandardDescriptors() {
 
 }  // namespace
 
+std::string DisplayPath(const std::string& host_path) {
+  if (host_path.starts_with('/')) return host_path;
+  std::string directory(4096, '\0');
+  if (getcwd(directory.data(), directory.size()) == nullptr) return host_path;
+  directory.resize(std::strlen(directory.c_str()));
+  if (!directory.ends_with('/')) directory += '/';
+  return directory + host_path;
+}
+
 ErrorCode ErrorFromErrno(int error_number) {
   if (error_number == 0) return ErrorCode::kNone;
   for (const ErrnoMapping& mapping : kErrnoMappings) {
@@ -173,15 +202,27 @@ PosixPlatform::PosixPlatform(std::string command_tail) : command_tail_(std::move
 
 PosixPlatform::~PosixPlatform() { CloseAll(); }
 
-FileHandle PosixPlatform::Adopt(int fd) {
+FileHandle PosixPlatform::Adopt(int fd, std::string path) {
   for (std::size_t i = 0; i < descriptors_.size(); ++i) {
     if (descriptors_[i] < 0) {
       descriptors_[i] = fd;
+      paths_[i] = std::move(path);
       return static_cast<FileHandle>(i + 1);
     }
   }
   descriptors_.push_back(fd);
+  paths_.push_back(std::move(path));
   return static_cast<FileHandle>(descriptors_.size());
+}
+
+std::string PosixPlatform::HostPathOf(FileHandle handle) {
+  if (DescriptorOf(handle) < 0) return {};
+  return DisplayPath(paths_[static_cast<std::size_t>(handle - 1)]);
+}
+
+ErrorCode PosixPlatform::FailedOn(FileHandle handle, std::string_view operation, int error_number) {
+  return Failed(ErrorFromErrno(error_number), operation, HostPathOf(handle),
+                HostReason(error_number));
 }
 
 int PosixPlatform::DescriptorOf(FileHandle handle) const {
@@ -190,53 +231,76 @@ int PosixPlatform::DescriptorOf(FileHandle handle) const {
 }
 
 ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
-  const std::string path = HostPathFor(dos_path);
-  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+  std::string path = HostPathFor(dos_path);
+  // Exclusive first, to know whether the file is made here; an existing one is opened as ever.
+  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
+  const bool created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
   if (fd < 0) {
     const int refused = errno;
-    if (refused != EACCES && refused != EROFS && refused != EPERM) return ErrorFromErrno(refused);
+    if (refused != EACCES && refused != EROFS && refused != EPERM) {
+      return Failed(ErrorFromErrno(refused), "open", DisplayPath(path), HostReason(refused));
+    }
     fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC);
-    // A missing file that could not be created is an access error, not a missing path.
-    if (fd < 0) return ErrorFromErrno(errno == ENOENT ? refused : errno);
+    if (fd < 0) {
+      // A missing file that could not be created is an access error, not a missing path.
+      const int failure = errno == ENOENT ? refused : errno;
+      return Failed(ErrorFromErrno(failure), errno == ENOENT ? "create" : "open", DisplayPath(path),
+                    HostReason(failure));
+    }
   }
   struct stat info;
-  const ErrorCode code = VetOpenedFile(fd, info);
-  if (code != ErrorCode::kNone) return code;
-  if (S_ISREG(info.st_mode)) inputs_.push_back(IdentityOf(info));
-  handle = Adopt(fd);
+  std::string reason;
+  const ErrorCode code = VetOpenedFile(fd, info, reason);
+  if (code != ErrorCode::kNone) return Failed(code, "open", DisplayPath(path), std::move(reason));
+  if (S_ISREG(info.st_mode)) inputs_.push_back({IdentityOf(info), path});
+  if (created) NoteCreated(std::string(dos_path), DisplayPath(path));
+  handle = Adopt(fd, std::move(path));
   return ErrorCode::kNone;
 }
 
 ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
-  const int fd = OpenRetrying(HostPathFor(dos_path), O_WRONLY | O_CREAT | O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno);
+  std::string path = HostPathFor(dos_path);
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC);
+  if (fd < 0) {
+    const int refused = errno;
+    return Failed(ErrorFromErrno(refused), "create", DisplayPath(path), HostReason(refused));
+  }
   struct stat info;
-  ErrorCode code = VetOpenedFile(fd, info);
-  if (code != ErrorCode::kNone) return code;
+  std::string reason;
+  ErrorCode code = VetOpenedFile(fd, info, reason);
+  if (code != ErrorCode::kNone) return Failed(code, "create", DisplayPath(path), std::move(reason));
   // Only a plain file is emptied, and only once it is known to be no input of this run and is
   // ours alone: the lock is taken before the first byte goes.
   if (S_ISREG(info.st_mode)) {
     const FileIdentity identity = IdentityOf(info);
-    if (std::any_of(inputs_.begin(), inputs_.end(),
-                    [&](const FileIdentity& input) { return SameFile(input, identity); })) {
+    const auto input = std::find_if(inputs_.begin(), inputs_.end(), [&](const Input& input) {
+      return SameFile(input.identity, identity);
+    });
+    if (input != inputs_.end()) {
       code = ErrorCode::kPathFileAccessError;
+      reason = ReasonSameFileAsInput(DisplayPath(input->path));
     } else {
-      code = LockForWriting(fd);
+      code = LockForWriting(fd, reason);
     }
-    if (code == ErrorCode::kNone && ftruncate(fd, 0) != 0) code = ErrorFromErrno(errno);
+    if (code == ErrorCode::kNone && ftruncate(fd, 0) != 0) {
+      reason = HostReason(errno);
+      code = ErrorFromErrno(errno);
+    }
     if (code != ErrorCode::kNone) {
       close(fd);
-      return code;
+      return Failed(code, "create", DisplayPath(path), std::move(reason));
     }
   }
-  handle = Adopt(fd);
+  handle = Adopt(fd, std::move(path));
   return ErrorCode::kNone;
 }
 
 void PosixPlatform::ProtectInput(std::string_view dos_path) {
+  std::string path = HostPathFor(dos_path);
   struct stat info;
-  if (stat(HostPathFor(dos_path).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    inputs_.push_back(IdentityOf(info));
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    inputs_.push_back({IdentityOf(info), std::move(path)});
   }
 }
 
@@ -244,7 +308,7 @@ ErrorCode PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_byte
   const int fd = DescriptorOf(handle);
   if (fd < 0) return ErrorCode::kIllegalFunctionCall;
   struct stat info;
-  if (fstat(fd, &info) != 0) return ErrorFromErrno(errno);
+  if (fstat(fd, &info) != 0) return FailedOn(handle, "find the length of", errno);
   length_bytes = static_cast<std::int64_t>(info.st_size);
   return ErrorCode::kNone;
 }
@@ -260,7 +324,7 @@ ErrorCode PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
               static_cast<off_t>(offset_bytes + static_cast<std::int64_t>(got_bytes)));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return ErrorFromErrno(errno);
+      return FailedOn(handle, "read", errno);
     }
     if (n == 0) break;  // end of file
     got_bytes += static_cast<std::size_t>(n);
@@ -279,9 +343,9 @@ ErrorCode PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                static_cast<off_t>(offset_bytes + static_cast<std::int64_t>(done_bytes)));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return ErrorFromErrno(errno);
+      return FailedOn(handle, "write", errno);
     }
-    if (n == 0) return ErrorCode::kDiskFull;  // the device takes no more
+    if (n == 0) return FailedOn(handle, "write", ENOSPC);  // the device takes no more
     done_bytes += static_cast<std::size_t>(n);
   }
   return ErrorCode::kNone;
@@ -297,9 +361,13 @@ std::unique_ptr<FileView> PosixPlatform::MapForReading(FileHandle handle,
 ErrorCode PosixPlatform::HostClose(FileHandle handle) {
   const int fd = DescriptorOf(handle);
   if (fd < 0) return ErrorCode::kIllegalFunctionCall;
+  std::string path = std::exchange(paths_[static_cast<std::size_t>(handle - 1)], {});
   descriptors_[handle - 1] = -1;
   // After EINTR the descriptor is gone all the same; retrying could close someone else's.
-  if (close(fd) != 0 && errno != EINTR) return ErrorFromErrno(errno);
+  if (close(fd) != 0 && errno != EINTR) {
+    const int failure = errno;
+    return Failed(ErrorFromErrno(failure), "close", DisplayPath(path), HostReason(failure));
+  }
   return ErrorCode::kNone;
 }
 
@@ -309,6 +377,7 @@ void PosixPlatform::HostCloseAll() {
     fd = -1;
   }
   descriptors_.clear();
+  paths_.clear();
 }
 
 std::optional<std::string> PosixPlatform::Environment(std::string_view name) {
@@ -337,6 +406,18 @@ void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
       return;  // nowhere left to report it
     }
     if (n == 0) return;
+    done_bytes += static_cast<std::size_t>(n);
+  }
+}
+
+void PosixPlatform::WriteStandardError(std::string_view bytes) {
+  std::size_t done_bytes = 0;
+  while (done_bytes < bytes.size()) {
+    const ssize_t n = write(STDERR_FILENO, bytes.data() + done_bytes, bytes.size() - done_bytes);
+    if (n < 0 && errno == EINTR) continue;
+    // A standard error that would block, or takes nothing, loses the line: it must not stop
+    // the run.
+    if (n <= 0) return;
     done_bytes += static_cast<std::size_t>(n);
   }
 }

@@ -27,6 +27,9 @@ ErrorCode ErrorFromErrno(int error_number);
 // under no spelling is kept as written, so a new file gets the program's spelling.
 std::string HostPathFor(std::string_view dos_path);
 
+// The host path as a user writes it: a relative one is made absolute from the current directory.
+std::string DisplayPath(const std::string& host_path);
+
 // The terminal on standard input and output; the platform makes its own.
 std::unique_ptr<Terminal> MakePosixTerminal();
 
@@ -60,7 +63,10 @@ class PosixPlatform final : public Platform {
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
 
+  std::string HostPathOf(FileHandle handle) override;
+
   void WriteStandardOutput(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return *terminal_; }
 
  protected:
@@ -69,14 +75,22 @@ class PosixPlatform final : public Platform {
   [[noreturn]] void HostExit(int exit_code) override;
 
  private:
-  FileHandle Adopt(int fd);
+  // A plain file the run reads, open or closed since.
+  struct Input {
+    FileIdentity identity;
+    std::string path;
+  };
+
+  FileHandle Adopt(int fd, std::string path);
+  ErrorCode FailedOn(FileHandle handle, std::string_view operation, int error_number);
   // The descriptor behind `handle`, or -1 when the handle is not open.
   int DescriptorOf(FileHandle handle) const;
 
   std::string command_tail_;
   std::unique_ptr<Terminal> terminal_ = MakePosixTerminal();
-  std::vector<int> descriptors_;      // -1 marks a free slot
-  std::vector<FileIdentity> inputs_;  // plain files the run reads, open or closed since
+  std::vector<int> descriptors_;    // -1 marks a free slot
+  std::vector<std::string> paths_;  // the host path of each descriptor
+  std::vector<Input> inputs_;
 };
 
 }  // namespace ndr

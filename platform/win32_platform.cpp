@@ -83,12 +83,16 @@ std::optional<FileIdentity> IdentityOf(HANDLE file) {
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-bool IsOneOf(const std::optional<FileIdentity>& identity, const std::vector<FileIdentity>& files) {
-  return identity.has_value() &&
-         std::any_of(files.begin(), files.end(), [&](const FileIdentity& file) {
-           return file.volume_serial == identity->volume_serial &&
-                  file.file_index == identity->file_index;
-         });
+// The input that `identity` names, or null.
+template <typename Input>
+const Input* FindInput(const std::optional<FileIdentity>& identity,
+                       const std::vector<Input>& inputs) {
+  if (!identity.has_value()) return nullptr;
+  const auto found = std::find_if(inputs.begin(), inputs.end(), [&](const Input& input) {
+    return input.identity.volume_serial == identity->volume_serial &&
+           input.identity.file_index == identity->file_index;
+  });
+  return found == inputs.end() ? nullptr : &*found;
 }
 
 OVERLAPPED At(std::int64_t offset_bytes) {
@@ -122,9 +126,33 @@ ErrorCode VetOpenedFile(HANDLE file, bool& disk) {
   return ErrorCode::kNone;
 }
 
-ErrorCode LastError() { return ErrorFromWin32Error(GetLastError()); }
-
 }  // namespace
+
+std::string HostReason(std::uint32_t win32_error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, win32_error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason(text != nullptr ? std::wstring_view(text, length) : std::wstring_view());
+  if (text != nullptr) LocalFree(text);
+  // The system's text ends in a line end; the line has its own.
+  while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' ||
+                             reason.back() == L' ' || reason.back() == L'.')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) return "Windows error " + std::to_string(win32_error);
+  return OemFromWide(reason);
+}
+
+std::string DisplayPath(const std::wstring& path) {
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return OemFromWide(path);
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return OemFromWide(path);
+  full.resize(written);
+  return OemFromWide(full);
+}
 
 void DropInvalidStandardHandles() {
   for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
@@ -201,15 +229,27 @@ Win32Platform::Win32Platform(std::string command_tail)
 
 Win32Platform::~Win32Platform() { CloseAll(); }
 
-FileHandle Win32Platform::Adopt(void* file) {
+FileHandle Win32Platform::Adopt(void* file, std::wstring path) {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (files_[i] == nullptr) {
       files_[i] = file;
+      paths_[i] = std::move(path);
       return static_cast<FileHandle>(i + 1);
     }
   }
   files_.push_back(file);
+  paths_.push_back(std::move(path));
   return static_cast<FileHandle>(files_.size());
+}
+
+std::string Win32Platform::HostPathOf(FileHandle handle) {
+  if (FileOf(handle) == nullptr) return {};
+  return DisplayPath(paths_[static_cast<std::size_t>(handle - 1)]);
+}
+
+ErrorCode Win32Platform::FailedOn(FileHandle handle, std::string_view operation) {
+  const DWORD failure = GetLastError();
+  return Failed(ErrorFromWin32Error(failure), operation, HostPathOf(handle), HostReason(failure));
 }
 
 void* Win32Platform::FileOf(FileHandle handle) const {
@@ -218,33 +258,43 @@ void* Win32Platform::FileOf(FileHandle handle) const {
 }
 
 ErrorCode Win32Platform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
-  const std::wstring path = WideFromOem(dos_path);
+  std::wstring path = WideFromOem(dos_path);
   HANDLE file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  // OPEN_ALWAYS tells an existing file by ERROR_ALREADY_EXISTS, a new one by nothing.
+  const bool created = file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD refused = GetLastError();
     // Only a refusal of write access falls back; a sharing violation is another program's say.
     if (refused != ERROR_ACCESS_DENIED && refused != ERROR_WRITE_PROTECT) {
-      return ErrorFromWin32Error(refused);
+      return Failed(ErrorFromWin32Error(refused), "open", DisplayPath(path), HostReason(refused));
     }
     file = OpenPath(path, GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD failure = GetLastError();
       // A missing file that could not be created is an access error, not a missing path.
-      return ErrorFromWin32Error(failure == ERROR_FILE_NOT_FOUND ? refused : failure);
+      const DWORD reported = failure == ERROR_FILE_NOT_FOUND ? refused : failure;
+      return Failed(ErrorFromWin32Error(reported),
+                    failure == ERROR_FILE_NOT_FOUND ? "create" : "open", DisplayPath(path),
+                    HostReason(reported));
     }
   }
   bool disk = false;
   const ErrorCode code = VetOpenedFile(file, disk);
-  if (code != ErrorCode::kNone) return code;
-  if (const std::optional<FileIdentity> identity = IdentityOf(file)) inputs_.push_back(*identity);
-  handle = Adopt(file);
+  if (code != ErrorCode::kNone) {
+    return Failed(code, "open", DisplayPath(path), std::string(kReasonLockedByAnotherProgram));
+  }
+  if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
+    inputs_.push_back({*identity, path});
+  }
+  if (created) NoteCreated(std::string(dos_path), DisplayPath(path));
+  handle = Adopt(file, std::move(path));
   return ErrorCode::kNone;
 }
 
 ErrorCode Win32Platform::CreateFile(std::string_view dos_path, FileHandle& handle) {
   // Not CREATE_ALWAYS: that would empty a file before the lock probe, and it refuses a hidden
   // file that DOS would have replaced.
-  const std::wstring path = WideFromOem(dos_path);
+  std::wstring path = WideFromOem(dos_path);
   HANDLE file = OpenPath(path, GENERIC_WRITE, OPEN_ALWAYS, kShareWhileWriting);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD refused = GetLastError();
@@ -254,34 +304,43 @@ ErrorCode Win32Platform::CreateFile(std::string_view dos_path, FileHandle& handl
       HANDLE look =
           OpenPath(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, kShareWithOthers | FILE_SHARE_DELETE);
       if (look != INVALID_HANDLE_VALUE) {
-        const bool ours = IsOneOf(IdentityOf(look), inputs_);
+        const Input* input = FindInput(IdentityOf(look), inputs_);
         CloseHandle(look);
-        if (ours) return ErrorCode::kPathFileAccessError;
+        if (input != nullptr) {
+          return Failed(ErrorCode::kPathFileAccessError, "create", DisplayPath(path),
+                        ReasonSameFileAsInput(DisplayPath(input->path)));
+        }
       }
     }
-    return ErrorFromWin32Error(refused);
+    return Failed(ErrorFromWin32Error(refused), "create", DisplayPath(path), HostReason(refused));
   }
   bool disk = false;
   const ErrorCode code = VetOpenedFile(file, disk);
-  if (code != ErrorCode::kNone) return code;
-  if (IsOneOf(IdentityOf(file), inputs_)) {
+  if (code != ErrorCode::kNone) {
+    return Failed(code, "create", DisplayPath(path), std::string(kReasonLockedByAnotherProgram));
+  }
+  if (const Input* input = FindInput(IdentityOf(file), inputs_)) {
     CloseHandle(file);
-    return ErrorCode::kPathFileAccessError;
+    return Failed(ErrorCode::kPathFileAccessError, "create", DisplayPath(path),
+                  ReasonSameFileAsInput(DisplayPath(input->path)));
   }
   if (disk && !SetEndOfFile(file)) {  // a fresh handle stands at offset 0
-    const ErrorCode failure = LastError();
+    const DWORD failure = GetLastError();
     CloseHandle(file);
-    return failure;
+    return Failed(ErrorFromWin32Error(failure), "create", DisplayPath(path), HostReason(failure));
   }
-  handle = Adopt(file);
+  handle = Adopt(file, std::move(path));
   return ErrorCode::kNone;
 }
 
 void Win32Platform::ProtectInput(std::string_view dos_path) {
-  HANDLE look = OpenPath(WideFromOem(dos_path), FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                         kShareWithOthers | FILE_SHARE_DELETE);
+  std::wstring path = WideFromOem(dos_path);
+  HANDLE look =
+      OpenPath(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, kShareWithOthers | FILE_SHARE_DELETE);
   if (look == INVALID_HANDLE_VALUE) return;
-  if (const std::optional<FileIdentity> identity = IdentityOf(look)) inputs_.push_back(*identity);
+  if (const std::optional<FileIdentity> identity = IdentityOf(look)) {
+    inputs_.push_back({*identity, std::move(path)});
+  }
   CloseHandle(look);
 }
 
@@ -293,7 +352,7 @@ ErrorCode Win32Platform::FileLength(FileHandle handle, std::int64_t& length_byte
     length_bytes = 0;  // a device has no length
     return ErrorCode::kNone;
   }
-  if (!GetFileSizeEx(file, &size)) return LastError();
+  if (!GetFileSizeEx(file, &size)) return FailedOn(handle, "find the length of");
   length_bytes = size.QuadPart;
   return ErrorCode::kNone;
 }
@@ -312,7 +371,8 @@ ErrorCode Win32Platform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
     if (!ReadFile(file, buffer.data() + got_bytes, want, &n, &at)) {
       const DWORD failure = GetLastError();
       if (failure == ERROR_HANDLE_EOF) break;
-      return ErrorFromWin32Error(failure);
+      SetLastError(failure);
+      return FailedOn(handle, "read");
     }
     if (n == 0) break;  // end of file
     got_bytes += n;
@@ -331,8 +391,13 @@ ErrorCode Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
         static_cast<DWORD>(std::min<std::size_t>(left, std::numeric_limits<DWORD>::max()));
     OVERLAPPED at = At(offset_bytes + static_cast<std::int64_t>(done_bytes));
     DWORD n = 0;
-    if (!WriteFile(file, bytes.data() + done_bytes, want, &n, &at)) return LastError();
-    if (n == 0) return ErrorCode::kDiskFull;  // the device takes no more
+    if (!WriteFile(file, bytes.data() + done_bytes, want, &n, &at)) {
+      return FailedOn(handle, "write");
+    }
+    if (n == 0) {  // the device takes no more
+      SetLastError(ERROR_DISK_FULL);
+      return FailedOn(handle, "write");
+    }
     done_bytes += n;
   }
   return ErrorCode::kNone;
@@ -341,8 +406,12 @@ ErrorCode Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
 ErrorCode Win32Platform::HostClose(FileHandle handle) {
   HANDLE file = FileOf(handle);
   if (file == nullptr) return ErrorCode::kIllegalFunctionCall;
+  const std::wstring path = std::exchange(paths_[static_cast<std::size_t>(handle - 1)], {});
   files_[handle - 1] = nullptr;
-  if (!CloseHandle(file)) return LastError();
+  if (!CloseHandle(file)) {
+    const DWORD failure = GetLastError();
+    return Failed(ErrorFromWin32Error(failure), "close", DisplayPath(path), HostReason(failure));
+  }
   return ErrorCode::kNone;
 }
 
@@ -352,6 +421,7 @@ void Win32Platform::HostCloseAll() {
     file = nullptr;
   }
   files_.clear();
+  paths_.clear();
 }
 
 std::optional<std::string> Win32Platform::Environment(std::string_view name) {
@@ -374,6 +444,19 @@ void Win32Platform::WriteStandardOutput(std::string_view bytes) {
     if (!WriteFile(output, bytes.data() + done_bytes, want, &n, nullptr) || n == 0) {
       return;  // nowhere left to report it
     }
+    done_bytes += n;
+  }
+}
+
+void Win32Platform::WriteStandardError(std::string_view bytes) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  std::size_t done_bytes = 0;
+  while (done_bytes < bytes.size()) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(
+        std::min<std::size_t>(bytes.size() - done_bytes, std::numeric_limits<DWORD>::max()));
+    if (!WriteFile(error, bytes.data() + done_bytes, want, &n, nullptr) || n == 0) return;
     done_bytes += n;
   }
 }

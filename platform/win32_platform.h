@@ -34,6 +34,11 @@ std::wstring CommandTailFromCommandLine(std::wstring_view command_line);
 // without regard to case; the module does not.
 std::optional<std::string> LookUpEnvironmentBlock(const wchar_t* block, std::string_view name);
 
+// The system's own text for a Win32 error, without its line end, in the OEM code page.
+std::string HostReason(std::uint32_t win32_error);
+// The full path of `path` as a user writes it (drive, backslashes), in the OEM code page.
+std::string DisplayPath(const std::wstring& path);
+
 // What makes two names one file: the volume's serial number and the file's index on it.
 struct FileIdentity {
   std::uint32_t volume_serial;
@@ -67,7 +72,10 @@ class Win32Platform final : public Platform {
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
 
+  std::string HostPathOf(FileHandle handle) override;
+
   void WriteStandardOutput(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return *terminal_; }
 
  protected:
@@ -76,14 +84,23 @@ class Win32Platform final : public Platform {
   [[noreturn]] void HostExit(int exit_code) override;
 
  private:
-  FileHandle Adopt(void* file);
+  // A disk file the run reads, open or closed since.
+  struct Input {
+    FileIdentity identity;
+    std::wstring path;
+  };
+
+  FileHandle Adopt(void* file, std::wstring path);
+  // Records the failure in GetLastError() of an operation on `handle`.
+  ErrorCode FailedOn(FileHandle handle, std::string_view operation);
   // The Win32 handle behind `handle`, or null when the handle is not open.
   void* FileOf(FileHandle handle) const;
 
   std::string command_tail_;
   std::unique_ptr<Terminal> terminal_;
-  std::vector<void*> files_;          // null marks a free slot
-  std::vector<FileIdentity> inputs_;  // disk files the run reads, open or closed since
+  std::vector<void*> files_;         // null marks a free slot
+  std::vector<std::wstring> paths_;  // the path of each file, as it was opened
+  std::vector<Input> inputs_;
 };
 
 }  // namespace ndr

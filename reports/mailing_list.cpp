@@ -12,6 +12,7 @@
 #include "platform/file_rules.h"
 #include "reports/call_sites.h"
 #include "reports/text_file_writer.h"
+#include "state/created_files_note.h"
 #include "text/clean_field.h"
 #include "text/number_text.h"
 
@@ -74,6 +75,7 @@ void MailingListReport(RunState& state) {
   const FileHandle index =
       OpenByOpenRule(platform, IndexFilePath(state.data_dir, state.current_zone, state.current_net),
                      kSiteMailingListOpenIndex);
+  NoteCreatedNetFiles(state, platform.TakeCreatedFiles());
   TextFileWriter report(
       platform, CreateAnew(platform, state.data_dir + "NDR-0003.TXT", kSiteMailingListCreateReport),
       kSiteMailingListWriteReport);

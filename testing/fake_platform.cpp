@@ -134,45 +134,90 @@ ErrorCode FakePlatform::Planned(FileOp op) {
   return ErrorCode::kNone;
 }
 
+std::string FakePlatform::FakeReason(ErrorCode code) {
+  return "[" + std::string(MessageText(code)) + "]";
+}
+
+std::string FakePlatform::HostPathFor(std::string_view dos_path) const {
+  const bool absolute = dos_path.starts_with('\\') || dos_path.starts_with('/') ||
+                        (dos_path.size() > 1 && dos_path[1] == ':');
+  if (absolute || current_directory.empty()) return std::string(dos_path);
+  return current_directory + "\\" + std::string(dos_path);
+}
+
+ErrorCode FakePlatform::FailedAt(ErrorCode code, std::string_view operation,
+                                 std::string_view dos_path) {
+  return Failed(code, operation, HostPathFor(dos_path), FakeReason(code));
+}
+
+ErrorCode FakePlatform::FailedOn(ErrorCode code, std::string_view operation, FileHandle handle) {
+  return Failed(code, operation, HostPathOf(handle), FakeReason(code));
+}
+
+std::string FakePlatform::HostPathOf(FileHandle handle) {
+  const auto it = open_.find(handle);
+  return it == open_.end() ? std::string() : it->second.path;
+}
+
 ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
   log.push_back("open " + Key(dos_path));
   const std::string key = FileKey(dos_path);
-  if (ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) return planned;
-  if (!disk_->directories.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
-  if (disk_->directories.contains(key)) return ErrorCode::kPathFileAccessError;
+  if (ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) {
+    return FailedAt(planned, "open", dos_path);
+  }
+  if (!disk_->directories.contains(DirectoryKey(key))) {
+    return FailedAt(ErrorCode::kPathNotFound, "open", dos_path);
+  }
+  if (disk_->directories.contains(key)) {
+    return FailedAt(ErrorCode::kPathFileAccessError, "open", dos_path);
+  }
   const bool writable = !disk_->read_only.contains(key);
   if (!disk_->files.contains(key)) {
-    if (!writable) return ErrorCode::kPathFileAccessError;
+    if (!writable) return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
     disk_->files[key] = std::string();
     Remember(key, Spelled(dos_path));
+    NoteCreated(std::string(dos_path), HostPathFor(dos_path));
   }
   inputs_.insert(key);
-  handle = Hold(key, writable);
+  input_paths_.emplace(key, std::string(dos_path));
+  handle = Hold(key, writable, HostPathFor(dos_path));
   return ErrorCode::kNone;
 }
 
 ErrorCode FakePlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
   log.push_back("create " + Key(dos_path));
   const std::string key = FileKey(dos_path);
-  if (ErrorCode planned = Planned(FileOp::kCreate); planned != ErrorCode::kNone) return planned;
-  if (!disk_->directories.contains(DirectoryKey(key))) return ErrorCode::kPathNotFound;
-  if (disk_->directories.contains(key) || disk_->read_only.contains(key) ||
-      inputs_.contains(key)) {
-    return ErrorCode::kPathFileAccessError;
+  if (ErrorCode planned = Planned(FileOp::kCreate); planned != ErrorCode::kNone) {
+    return FailedAt(planned, "create", dos_path);
+  }
+  if (!disk_->directories.contains(DirectoryKey(key))) {
+    return FailedAt(ErrorCode::kPathNotFound, "create", dos_path);
+  }
+  if (const auto input = input_paths_.find(key); input != input_paths_.end()) {
+    return Failed(ErrorCode::kPathFileAccessError, "create", HostPathFor(dos_path),
+                  ReasonSameFileAsInput(HostPathFor(input->second)));
+  }
+  if (disk_->directories.contains(key) || disk_->read_only.contains(key) || inputs_.contains(key)) {
+    return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
   }
   disk_->files[key] = std::string();
   Remember(key, Spelled(dos_path));
-  handle = Hold(key, true);
+  handle = Hold(key, true, HostPathFor(dos_path));
   return ErrorCode::kNone;
 }
 
 void FakePlatform::ProtectInput(std::string_view dos_path) {
   const std::string key = FileKey(dos_path);
-  if (disk_->files.contains(key)) inputs_.insert(key);
+  if (disk_->files.contains(key)) {
+    inputs_.insert(key);
+    input_paths_.emplace(key, std::string(dos_path));
+  }
 }
 
 ErrorCode FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
-  if (ErrorCode planned = Planned(FileOp::kLength); planned != ErrorCode::kNone) return planned;
+  if (ErrorCode planned = Planned(FileOp::kLength); planned != ErrorCode::kNone) {
+    return FailedOn(planned, "find the length of", handle);
+  }
   const auto it = open_.find(handle);
   if (it == open_.end()) return ErrorCode::kIllegalFunctionCall;
   length_bytes = static_cast<std::int64_t>(disk_->files[it->second.key].size());
@@ -182,7 +227,9 @@ ErrorCode FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes
 ErrorCode FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
                                std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
   got_bytes = 0;
-  if (ErrorCode planned = Planned(FileOp::kRead); planned != ErrorCode::kNone) return planned;
+  if (ErrorCode planned = Planned(FileOp::kRead); planned != ErrorCode::kNone) {
+    return FailedOn(planned, "read", handle);
+  }
   const auto it = open_.find(handle);
   if (it == open_.end() || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
   const std::string& bytes = disk_->files[it->second.key];
@@ -195,10 +242,12 @@ ErrorCode FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
 
 ErrorCode FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                                 std::span<const std::uint8_t> bytes) {
-  if (ErrorCode planned = Planned(FileOp::kWrite); planned != ErrorCode::kNone) return planned;
+  if (ErrorCode planned = Planned(FileOp::kWrite); planned != ErrorCode::kNone) {
+    return FailedOn(planned, "write", handle);
+  }
   const auto it = open_.find(handle);
   if (it == open_.end() || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
-  if (!it->second.writable) return ErrorCode::kPathFileAccessError;
+  if (!it->second.writable) return FailedOn(ErrorCode::kPathFileAccessError, "write", handle);
   std::string& file = disk_->files[it->second.key];
   const auto end = static_cast<std::size_t>(offset_bytes) + bytes.size();
   if (file.size() < end) file.resize(end, '\0');
@@ -240,11 +289,11 @@ std::unique_ptr<FileView> FakePlatform::MapForReading(FileHandle handle,
                                         it->second.key);
 }
 
-FileHandle FakePlatform::Hold(const std::string& key, bool writable) {
+FileHandle FakePlatform::Hold(const std::string& key, bool writable, std::string path) {
   // The lowest free number, as the hosts reuse a closed file's handle.
   FileHandle handle = 1;
   while (open_.contains(handle)) ++handle;
-  open_[handle] = {key, writable};
+  open_[handle] = {key, writable, std::move(path)};
   ++disk_->open_counts[key];
   return handle;
 }
@@ -261,6 +310,7 @@ ErrorCode FakePlatform::HostClose(FileHandle handle) {
   const bool is_open = it != open_.end();
   if (is_open) log.push_back("close " + it->second.key);
   const ErrorCode planned = Planned(FileOp::kClose);
+  if (planned != ErrorCode::kNone) FailedOn(planned, "close", handle);
   // A failed close still releases the handle, as on the hosts.
   Release(handle);
   if (planned != ErrorCode::kNone) return planned;
@@ -283,6 +333,8 @@ std::optional<std::string> FakePlatform::Environment(std::string_view name) {
 std::string FakePlatform::CommandTail() { return command_tail; }
 
 void FakePlatform::WriteStandardOutput(std::string_view bytes) { standard_output += bytes; }
+
+void FakePlatform::WriteStandardError(std::string_view bytes) { standard_error += bytes; }
 
 void FakePlatform::HostExit(int exit_code) { throw ExitCalled{exit_code}; }
 

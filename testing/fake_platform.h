@@ -1,6 +1,8 @@
 // Test-only in-memory platform: files, environment, command tail and standard output kept in
 // memory, with a fault plan that makes the Nth call of an operation fail with a chosen error.
-// It answers as the hosts do: the host contract tests run against it too.
+// It answers as the hosts do: the host contract tests run against it too. Host paths are the
+// DOS paths made absolute (below current_directory when relative); the host's reason for an
+// error is FakeReason(code).
 #pragma once
 
 #include <map>
@@ -71,6 +73,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> environment;
   std::string command_tail;
   std::string standard_output;
+  std::string standard_error;
   FakeTerminal fake_terminal;
   std::vector<std::string> log;   // one line per file operation, for tests that follow the order
   std::string current_directory;  // a DOS path; "" is the root
@@ -90,8 +93,13 @@ class FakePlatform : public Platform {
   std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
+  std::string HostPathOf(FileHandle handle) override;
   void WriteStandardOutput(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return fake_terminal; }
+
+  // The reason the fake gives for a failure with `code`: "[Disk full]".
+  static std::string FakeReason(ErrorCode code);
 
  protected:
   ErrorCode HostClose(FileHandle handle) override;
@@ -108,7 +116,12 @@ class FakePlatform : public Platform {
   struct OpenFile {
     std::string key;
     bool writable;
+    std::string path;  // as opened
   };
+
+  std::string HostPathFor(std::string_view dos_path) const;
+  ErrorCode FailedAt(ErrorCode code, std::string_view operation, std::string_view dos_path);
+  ErrorCode FailedOn(ErrorCode code, std::string_view operation, FileHandle handle);
 
   ErrorCode Planned(FileOp op);
   // The path made absolute, with single backslashes; Key is that in capitals.
@@ -118,11 +131,12 @@ class FakePlatform : public Platform {
   std::string FileKey(std::string_view dos_path) const;
   static std::string DirectoryKey(const std::string& key);
   void Remember(const std::string& key, const std::string& spelled);
-  FileHandle Hold(const std::string& key, bool writable);
+  FileHandle Hold(const std::string& key, bool writable, std::string path);
   void Release(FileHandle handle);
 
   std::shared_ptr<FakeDisk> disk_;
-  std::set<std::string> inputs_;  // keys of the files the run reads
+  std::set<std::string> inputs_;                    // keys of the files the run reads
+  std::map<std::string, std::string> input_paths_;  // key -> the path it was first read by
   std::map<FileHandle, OpenFile> open_;
   std::vector<Fault> faults_;
   std::map<FileOp, int> op_counts_;
