@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -76,10 +77,43 @@ class OwnedHandle {
   HANDLE handle_ = nullptr;
 };
 
-void ReadToEnd(HANDLE pipe, std::string& sink) {
+// Takes what waits in the pipe without blocking; false once the pipe is closed and empty.
+bool TakeWaiting(HANDLE pipe, std::string& sink) {
+  if (pipe == nullptr) return false;
+  DWORD waiting = 0;
+  if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) return false;
   char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
+  while (waiting > 0) {
+    DWORD n = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &n, nullptr) || n == 0) {
+      return false;
+    }
+    sink.append(buffer, n);
+    waiting -= n;
+  }
+  return true;
+}
+
+// Reads both pipes until the child has ended and they are drained. A pipe is not read to its
+// end: under Wine a write end can outlive the child for a while (its console host, a sibling
+// started at the same moment), and a read that waits for the end would wait with it.
+void ReadUntilEnded(HANDLE process, HANDLE output, HANDLE error, ChildResult& result) {
+  for (;;) {
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    const bool output_open = TakeWaiting(output, result.standard_output);
+    const bool error_open = TakeWaiting(error, result.standard_error);
+    if (ended) {
+      // What the child wrote is all in the pipes once it has ended: one more drain takes it.
+      TakeWaiting(output, result.standard_output);
+      TakeWaiting(error, result.standard_error);
+      return;
+    }
+    if (!output_open && !error_open) {
+      WaitForSingleObject(process, INFINITE);
+      return;
+    }
+    WaitForSingleObject(process, 2);
+  }
 }
 
 }  // namespace
@@ -152,9 +186,7 @@ ChildResult RunChild(const ChildRequest& request) {
   null_input.Reset();
   starting.unlock();
 
-  std::thread error_reader([&] { ReadToEnd(error_read.get(), result.standard_error); });
-  if (output_read.get() != nullptr) ReadToEnd(output_read.get(), result.standard_output);
-  error_reader.join();
+  ReadUntilEnded(process_handle.get(), output_read.get(), error_read.get(), result);
   if (WaitForSingleObject(process_handle.get(), INFINITE) != WAIT_OBJECT_0) Fail("wait");
   DWORD status = 0;
   if (!GetExitCodeProcess(process_handle.get(), &status)) Fail("GetExitCodeProcess");
