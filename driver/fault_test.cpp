@@ -31,7 +31,10 @@ using testing::ReadFileBytes;
 using testing::TempDirectory;
 using testing::WriteFileBytes;
 
-using Files = std::map<std::string, std::string>;
+using testing::Differences;
+using testing::Files;
+using testing::WriteFiles;
+using testing::With;
 
 constexpr char kConfig[] = "NODEDUES.CFG";
 constexpr char kIndex[] = "N4F1A.IDX";
@@ -69,37 +72,9 @@ std::string FullReport(int listings = 2) {
   return report;
 }
 
-// The names whose presence or bytes differ, with the sizes: binary files make poor messages.
-std::string Differences(const Files& want, const Files& got) {
-  std::string differences;
-  const auto describe = [](const Files& files, const std::string& name) {
-    const auto it = files.find(name);
-    return it == files.end() ? std::string("missing")
-                             : std::to_string(it->second.size()) + " bytes";
-  };
-  Files names = want;
-  names.insert(got.begin(), got.end());
-  for (const auto& [name, ignored] : names) {
-    const auto w = want.find(name);
-    const auto g = got.find(name);
-    if (w != want.end() && g != got.end() && w->second == g->second) continue;
-    differences += name + ": want " + describe(want, name) + ", got " + describe(got, name) + "; ";
-  }
-  return differences;
-}
-
 // Checks that `dir` holds exactly `want` among its plain files.
 void ExpectFiles(const fs::path& dir, const Files& want, const std::string& where) {
   EXPECT_EQ(Differences(want, DirectoryFiles(dir)), "") << where;
-}
-
-void WriteFiles(const fs::path& dir, const Files& files) {
-  for (const auto& [name, bytes] : files) WriteFileBytes(dir / name, bytes);
-}
-
-Files With(Files files, const std::string& name, const std::string& bytes) {
-  files[name] = bytes;
-  return files;
 }
 
 // The built program on `data_dir`, with RCF on its command line, under the shell's `ulimit`

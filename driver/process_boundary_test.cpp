@@ -32,7 +32,10 @@ using testing::DirectoryFiles;
 using testing::ReadFileBytes;
 using testing::TempDirectory;
 using testing::WriteFileBytes;
-using Files = std::map<std::string, std::string>;
+using testing::Differences;
+using testing::Files;
+using testing::WriteFiles;
+using testing::With;
 
 constexpr char kConfig[] = "NODEDUES.CFG";
 constexpr char kHomeIndex[] = "N4F1A.IDX";
@@ -73,34 +76,6 @@ Files NetFiles(int listings, std::int16_t first_entry = 1) {
                         testing::NodeRecordBytes(Node(251, 2, "Delta"))},
       {"N4F1B.IDX", testing::IndexBytes(entries)},
   };
-}
-
-void WriteFiles(const fs::path& dir, const Files& files) {
-  for (const auto& [name, bytes] : files) WriteFileBytes(dir / name, bytes);
-}
-
-Files With(Files files, const std::string& name, const std::string& bytes) {
-  files[name] = bytes;
-  return files;
-}
-
-// The names whose presence or bytes differ, with the sizes: binary files make poor messages.
-std::string Differences(const Files& want, const Files& got) {
-  std::string differences;
-  const auto describe = [](const Files& files, const std::string& name) {
-    const auto it = files.find(name);
-    return it == files.end() ? std::string("missing")
-                             : std::to_string(it->second.size()) + " bytes";
-  };
-  Files names = want;
-  names.insert(got.begin(), got.end());
-  for (const auto& [name, ignored] : names) {
-    const auto w = want.find(name);
-    const auto g = got.find(name);
-    if (w != want.end() && g != got.end() && w->second == g->second) continue;
-    differences += name + ": want " + describe(want, name) + ", got " + describe(got, name) + "; ";
-  }
-  return differences;
 }
 
 ChildResult RunOn(const fs::path& data_dir, std::vector<std::string> arguments = {"RCF"},

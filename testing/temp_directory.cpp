@@ -71,4 +71,31 @@ std::map<std::string, std::string> DirectoryFiles(const std::filesystem::path& d
   return files;
 }
 
+void WriteFiles(const std::filesystem::path& directory, const Files& files) {
+  for (const auto& [name, bytes] : files) WriteFileBytes(directory / name, bytes);
+}
+
+Files With(Files files, const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
+
+std::string Differences(const Files& want, const Files& got) {
+  std::string differences;
+  const auto describe = [](const Files& files, const std::string& name) {
+    const auto it = files.find(name);
+    return it == files.end() ? std::string("missing")
+                             : std::to_string(it->second.size()) + " bytes";
+  };
+  Files names = want;
+  names.insert(got.begin(), got.end());
+  for (const auto& [name, ignored] : names) {
+    const auto w = want.find(name);
+    const auto g = got.find(name);
+    if (w != want.end() && g != got.end() && w->second == g->second) continue;
+    differences += name + ": want " + describe(want, name) + ", got " + describe(got, name) + "; ";
+  }
+  return differences;
+}
+
 }  // namespace ndr::testing

@@ -37,4 +37,13 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 // Every regular file directly inside `directory`, by name, with its bytes.
 std::map<std::string, std::string> DirectoryFiles(const std::filesystem::path& directory);
 
+// A set of files by name with their bytes, as a whole-run test writes and compares them.
+using Files = std::map<std::string, std::string>;
+void WriteFiles(const std::filesystem::path& directory, const Files& files);
+// `files` with `name` holding `bytes`.
+Files With(Files files, const std::string& name, const std::string& bytes);
+// The names whose presence or bytes differ, with the sizes: binary files make poor messages.
+// Empty when the two sets are the same.
+std::string Differences(const Files& want, const Files& got);
+
 }  // namespace ndr::testing
