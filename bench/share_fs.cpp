@@ -41,14 +41,15 @@ std::atomic<unsigned long long> g_read_bytes{0};
 std::atomic<unsigned long long> g_largest_read{0};
 std::FILE* g_log = nullptr;  // every read request, when SHARE_FS_LOG names a file
 std::mutex g_files_mutex;
-std::map<std::string, std::pair<unsigned long long, unsigned long long>> g_files;  // requests, bytes
+std::map<std::string, std::pair<unsigned long long, unsigned long long>>
+    g_files;  // requests, bytes
 
 std::string SourcePath(const char* path) { return g_source + path; }
 
 std::string StatsText() {
-  std::string text = "read_requests " + std::to_string(g_read_requests.load()) +
-                     "\nread_bytes " + std::to_string(g_read_bytes.load()) +
-                     "\nlargest_read_bytes " + std::to_string(g_largest_read.load()) + "\n";
+  std::string text = "read_requests " + std::to_string(g_read_requests.load()) + "\nread_bytes " +
+                     std::to_string(g_read_bytes.load()) + "\nlargest_read_bytes " +
+                     std::to_string(g_largest_read.load()) + "\n";
   const std::lock_guard<std::mutex> lock(g_files_mutex);
   for (const auto& [path, counts] : g_files) {
     text += "file " + path + " " + std::to_string(counts.first) + " " +

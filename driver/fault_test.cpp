@@ -33,8 +33,8 @@ using testing::WriteFileBytes;
 
 using testing::Differences;
 using testing::Files;
-using testing::WriteFiles;
 using testing::With;
+using testing::WriteFiles;
 
 constexpr char kConfig[] = "NODEDUES.CFG";
 constexpr char kIndex[] = "N4F1A.IDX";
@@ -133,8 +133,10 @@ TEST(FaultTest, DirectoryWhereAFileShouldBeIsAnAccessError) {
     std::string operation;
   };
   const Case cases[] = {
-      {kConfig, kSiteLoadConfigOpen, false, "open"},    {kResult, kSiteMailingListCreateResult, false, "create"},
-      {kNodes, kSiteMailingListOpenNodes, true, "open"},       {kIndex, kSiteMailingListOpenIndex, true, "open"},
+      {kConfig, kSiteLoadConfigOpen, false, "open"},
+      {kResult, kSiteMailingListCreateResult, false, "create"},
+      {kNodes, kSiteMailingListOpenNodes, true, "open"},
+      {kIndex, kSiteMailingListOpenIndex, true, "open"},
       {kReport, kSiteMailingListCreateReport, true, "create"},
   };
   for (const Case& c : cases) {

@@ -28,14 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildResult;
+using testing::Differences;
 using testing::DirectoryFiles;
+using testing::Files;
 using testing::ReadFileBytes;
 using testing::TempDirectory;
-using testing::WriteFileBytes;
-using testing::Differences;
-using testing::Files;
-using testing::WriteFiles;
 using testing::With;
+using testing::WriteFileBytes;
+using testing::WriteFiles;
 
 constexpr char kConfig[] = "NODEDUES.CFG";
 constexpr char kHomeIndex[] = "N4F1A.IDX";
@@ -143,7 +143,8 @@ TEST(ProcessBoundaryTest, AnOutputThatAnotherRunIsWritingIsPermissionDenied) {
     CallSite site;
     bool result_written;
   };
-  const Case cases[] = {{kResult, kSiteMailingListCreateResult, false}, {kReport, kSiteMailingListCreateReport, true}};
+  const Case cases[] = {{kResult, kSiteMailingListCreateResult, false},
+                        {kReport, kSiteMailingListCreateReport, true}};
   for (const Case& c : cases) {
     TempDirectory dir;
     const Files files = With(With(NetFiles(2), kResult, "old"), kReport, "old report\r\n");
@@ -189,8 +190,9 @@ TEST(ProcessBoundaryTest, TwoRunsAtOnceNeverTearTheList) {
   }
   ASSERT_NE(lists[0], lists[1]);
 
-  const std::string refused[2] = {FatalReportText(ErrorCode::kPermissionDenied, kSiteMailingListCreateResult),
-                                  FatalReportText(ErrorCode::kPermissionDenied, kSiteMailingListCreateReport)};
+  const std::string refused[2] = {
+      FatalReportText(ErrorCode::kPermissionDenied, kSiteMailingListCreateResult),
+      FatalReportText(ErrorCode::kPermissionDenied, kSiteMailingListCreateReport)};
   // Unlocked, about one attempt in four tears the list. Three attempts in which one run met the
   // other's lock show that the runs overlapped: enough.
   int attempts_that_met_the_lock = 0;
@@ -254,9 +256,12 @@ TEST(ProcessBoundaryTest, AnOutputThatIsAnInputIsRefusedBeforeItIsEmptied) {
   // The result-code file is written before the net's files are opened, and after the
   // configuration has been closed again.
   const Case cases[] = {
-      {kResult, kHomeNodes, kSiteMailingListCreateResult}, {kResult, kHomeIndex, kSiteMailingListCreateResult},
-      {kResult, kConfig, kSiteMailingListCreateResult},    {kReport, kHomeNodes, kSiteMailingListCreateReport},
-      {kReport, kHomeIndex, kSiteMailingListCreateReport}, {kReport, kConfig, kSiteMailingListCreateReport},
+      {kResult, kHomeNodes, kSiteMailingListCreateResult},
+      {kResult, kHomeIndex, kSiteMailingListCreateResult},
+      {kResult, kConfig, kSiteMailingListCreateResult},
+      {kReport, kHomeNodes, kSiteMailingListCreateReport},
+      {kReport, kHomeIndex, kSiteMailingListCreateReport},
+      {kReport, kConfig, kSiteMailingListCreateReport},
   };
   for (const LinkKind kind : {LinkKind::kSymbolic, LinkKind::kHard}) {
     for (const Case& c : cases) {

@@ -86,9 +86,9 @@ void MailingListReport(RunState& state) {
     report.Append(" MAILING LIST\r\n");
   }
 
-  IndexedNodeReader nodes_in_index(platform, index, nodes, state.current_node_record,
-                                   {kSiteMailingListIndexLength, kSiteMailingListReadIndex,
-                                    kSiteMailingListReadNode});
+  IndexedNodeReader nodes_in_index(
+      platform, index, nodes, state.current_node_record,
+      {kSiteMailingListIndexLength, kSiteMailingListReadIndex, kSiteMailingListReadNode});
   while (const PostalFields* node = nodes_in_index.Next()) {
     if (node->deleted) continue;
     AppendDataLine(report, *node);
