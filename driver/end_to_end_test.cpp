@@ -200,6 +200,14 @@ TEST_F(NegativeEntryTest, ReportKeepsTheLinesWrittenBeforeTheFailure) {
   EXPECT_EQ(ReadFileBytes(data_ / "NDR-0003.TXT"), "NET 250 MAILING LIST\r\n" + SysopLine("Alpha"));
 }
 
+// One argument that holds blanks, as the program reads it: Windows hands the command line over as
+// typed, so the quotes that kept it one argument are part of it there.
+#ifdef _WIN32
+constexpr char kOneArgumentWithBlanksAsRead[] = "\"RCF 2:250/10\"";
+#else
+constexpr char kOneArgumentWithBlanksAsRead[] = "RCF 2:250/10";
+#endif
+
 TEST_F(EndToEndTest, CommandLineChoosesTheNetAndTheTitle) {
   // Home net 2:251; net 2:250 has files too. Each net's one record names its net.
   DataDir dir;
@@ -240,7 +248,7 @@ TEST_F(EndToEndTest, CommandLineChoosesTheNetAndTheTitle) {
       {{"RCF 2:250/10"},
        "NET 250 MAILING LIST\r\n",
        empty_net_fa,
-       created_line("0:250", "RCF 2:250/10", "NFA")},
+       created_line("0:250", kOneArgumentWithBlanksAsRead, "NFA")},
       // 2:999 has no files yet (20999 is 5207 in hexadecimal).
       {{"2:999/1"},
        "",

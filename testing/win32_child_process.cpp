@@ -94,25 +94,24 @@ bool TakeWaiting(HANDLE pipe, std::string& sink) {
   return true;
 }
 
-// Reads both pipes until the child has ended and they are drained. A pipe is not read to its
-// end: under Wine a write end can outlive the child for a while (its console host, a sibling
-// started at the same moment), and a read that waits for the end would wait with it.
+// Reads both pipes to their end. Under Wine a write end can outlive the child (its console host,
+// a sibling started at the same moment); a read that waited for that end could wait forever, so
+// once the child has ended for a few seconds what the pipes hold is all there will be.
 void ReadUntilEnded(HANDLE process, HANDLE output, HANDLE error, ChildResult& result) {
+  constexpr ULONGLONG kGraceMs = 5000;
+  ULONGLONG ended_at = 0;
   for (;;) {
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
     const bool output_open = TakeWaiting(output, result.standard_output);
     const bool error_open = TakeWaiting(error, result.standard_error);
-    if (ended) {
-      // What the child wrote is all in the pipes once it has ended: one more drain takes it.
+    if (!output_open && !error_open) return;
+    if (WaitForSingleObject(process, 2) != WAIT_OBJECT_0) continue;
+    if (ended_at == 0) ended_at = GetTickCount64();
+    if (GetTickCount64() - ended_at > kGraceMs) {
       TakeWaiting(output, result.standard_output);
       TakeWaiting(error, result.standard_error);
       return;
     }
-    if (!output_open && !error_open) {
-      WaitForSingleObject(process, INFINITE);
-      return;
-    }
-    WaitForSingleObject(process, 2);
+    Sleep(2);
   }
 }
 
