@@ -36,4 +36,7 @@ struct ChildResult {
 // failure of the test machinery itself throws std::runtime_error.
 ChildResult RunChild(const ChildRequest& request);
 
+// True when this test process is a Windows program running under Wine.
+bool RunningUnderWine();
+
 }  // namespace ndr::testing

@@ -123,4 +123,6 @@ ChildResult RunChild(const ChildRequest& request) {
   return result;
 }
 
+bool RunningUnderWine() { return false; }
+
 }  // namespace ndr::testing

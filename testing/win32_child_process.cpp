@@ -198,4 +198,9 @@ ChildResult RunChild(const ChildRequest& request) {
   return result;
 }
 
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace ndr::testing
