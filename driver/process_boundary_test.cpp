@@ -17,6 +17,7 @@
 #include "platform/fatal.h"
 #include "platform/host_platform.h"
 #include "platform/host_text.h"
+#include "reports/call_sites.h"
 #include "testing/child_process.h"
 #include "testing/diagnostic_line.h"
 #include "testing/gtest/platform_calls.h"
@@ -43,10 +44,6 @@ constexpr char kHomeNodes[] = "N4F1A.NOD";
 constexpr char kResult[] = "NDR-0003.RCF";
 constexpr char kReport[] = "NDR-0003.TXT";
 const std::string kResultCode = " 0 \r\n";
-
-constexpr CallSite kSiteMailingListCreateResult{kReportsSegment, 0x0010};
-constexpr CallSite kSiteMailingListCreateReport{kReportsSegment, 0x0040};
-constexpr CallSite kReadNode{kReportsSegment, 0x0060};
 
 testing::NodeSpec Node(std::int16_t net, std::int16_t node, const std::string& name) {
   return {.zone = 2,
@@ -112,7 +109,8 @@ TEST(ProcessBoundaryTest, AReportWithNowhereToGoIsDroppedAndNoFileTakesIt) {
   const Files files = NetFiles(4, -1);
   TempDirectory reference;
   WriteFiles(reference.path(), files);
-  ExpectFatal(RunOn(reference.path()), ErrorCode::kBadRecordNumber, kReadNode, "all open");
+  ExpectFatal(RunOn(reference.path()), ErrorCode::kBadRecordNumber, kSiteMailingListReadNode,
+              "all open");
   const Files want = DirectoryFiles(reference.path());
   ASSERT_EQ(Differences(
                 With(With(files, kResult, kResultCode), kReport, "NET 250 MAILING LIST\r\n"), want),
@@ -128,7 +126,8 @@ TEST(ProcessBoundaryTest, AReportWithNowhereToGoIsDroppedAndNoFileTakesIt) {
     EXPECT_EQ(result.exit_code, 255) << where;
     EXPECT_EQ(result.signal, 0) << where;
     if (!closed.contains(1)) {
-      EXPECT_EQ(result.standard_output, FatalReportText(ErrorCode::kBadRecordNumber, kReadNode))
+      EXPECT_EQ(result.standard_output,
+                FatalReportText(ErrorCode::kBadRecordNumber, kSiteMailingListReadNode))
           << where;
     }
     EXPECT_EQ(Differences(want, DirectoryFiles(dir.path())), "") << where;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "testing/child_process.h"
+#include "testing/posix_exec_words.h"
 
 namespace ndr::testing {
 namespace {
@@ -79,16 +80,7 @@ void ReadBoth(int output_read, int error_read, ChildResult& result) {
 }  // namespace
 
 ChildResult RunChild(const ChildRequest& request) {
-  std::vector<std::string> words{request.program};
-  words.insert(words.end(), request.arguments.begin(), request.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : request.environment) entries.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const ExecWords exec_words(request);
 
   int output_pipe[2];
   int error_pipe[2];
@@ -103,7 +95,8 @@ ChildResult RunChild(const ChildRequest& request) {
     output_pipe[0] = -1;
   }
   const pid_t pid = fork();
-  if (pid == 0) ExecInChild(request, argv.data(), envp.data(), output_pipe[1], error_pipe[1]);
+  if (pid == 0)
+    ExecInChild(request, exec_words.argv(), exec_words.envp(), output_pipe[1], error_pipe[1]);
   close(output_pipe[1]);
   close(error_pipe[1]);
   if (pid < 0) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "testing/posix_exec_words.h"
 #include "testing/terminal_child.h"
 
 namespace ndr::testing {
@@ -54,16 +55,7 @@ TerminalChild::TerminalChild(const ChildRequest& request) {
   saved_input_modes_ = modes.c_iflag;
   saved_local_modes_ = modes.c_lflag;
 
-  std::vector<std::string> words{request.program};
-  words.insert(words.end(), request.arguments.begin(), request.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : request.environment) entries.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const ExecWords exec_words(request);
 
   pid_ = fork();
   if (pid_ < 0) {
@@ -83,7 +75,7 @@ TerminalChild::TerminalChild(const ChildRequest& request) {
     if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0) {
       _exit(127);
     }
-    execve(argv[0], argv.data(), envp.data());
+    execve(exec_words.argv()[0], exec_words.argv(), exec_words.envp());
     _exit(127);
   }
 }

@@ -1,0 +1,35 @@
+// Test-only: the argument and environment vectors that execve takes, built before fork because
+// the child may not allocate.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testing/child_process.h"
+
+namespace ndr::testing {
+
+class ExecWords {
+ public:
+  explicit ExecWords(const ChildRequest& request) : words_{request.program} {
+    words_.insert(words_.end(), request.arguments.begin(), request.arguments.end());
+    for (std::string& word : words_) argv_.push_back(word.data());
+    argv_.push_back(nullptr);
+    for (const auto& [name, value] : request.environment) entries_.push_back(name + "=" + value);
+    for (std::string& entry : entries_) envp_.push_back(entry.data());
+    envp_.push_back(nullptr);
+  }
+  ExecWords(const ExecWords&) = delete;
+  ExecWords& operator=(const ExecWords&) = delete;
+
+  char* const* argv() const { return argv_.data(); }
+  char* const* envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<std::string> entries_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
+}  // namespace ndr::testing
