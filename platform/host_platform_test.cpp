@@ -226,6 +226,50 @@ TEST_P(HostFileTest, CreateFileReplacesADifferentlyCasedFileInPlace) {
   EXPECT_EQ(dir.Read("ndr-0003.txt"), "new");
 }
 
+// Whatever the file held before, once closed it holds exactly what was written since it was
+// created, closed one by one or all at once as the fatal path does; its length says the same
+// while it is open.
+TEST_P(HostFileTest, CreateFileLeavesOnlyWhatIsWrittenSince) {
+  struct Case {
+    const char* name;
+    std::string old_bytes;
+    std::string new_bytes;
+  };
+  const Case cases[] = {
+      {"longer before", std::string(70000, 'o'), "new list\r\n"},
+      {"shorter before", "old", std::string(9000, 'n')},
+      {"as long before", std::string(4096, 'o'), std::string(4096, 'n')},
+      {"empty before", "", "new"},
+      {"nothing written", "old list", ""},
+  };
+  for (const bool close_all : {false, true}) {
+    for (const Case& c : cases) {
+      ContractDirectory& dir = *dir_;
+      dir.Write("NDR-0003.TXT", c.old_bytes);
+      const auto platform = HostPlatform();
+      FileHandle handle = 0;
+      ASSERT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone)
+          << c.name;
+      // In two writes, the second behind the first, as the output buffer writes.
+      const std::size_t half = c.new_bytes.size() / 2;
+      ASSERT_EQ(platform->WriteAt(handle, 0, Bytes(c.new_bytes.substr(0, half))),
+                ErrorCode::kNone);
+      ASSERT_EQ(platform->WriteAt(handle, static_cast<std::int64_t>(half),
+                                  Bytes(c.new_bytes.substr(half))),
+                ErrorCode::kNone);
+      std::int64_t length = -1;
+      ASSERT_EQ(platform->FileLength(handle, length), ErrorCode::kNone);
+      EXPECT_EQ(length, static_cast<std::int64_t>(c.new_bytes.size())) << c.name;
+      if (close_all) {
+        platform->CloseAll();
+      } else {
+        ASSERT_EQ(platform->Close(handle), ErrorCode::kNone);
+      }
+      EXPECT_EQ(dir.Read("NDR-0003.TXT"), c.new_bytes) << c.name << (close_all ? ", all" : "");
+    }
+  }
+}
+
 TEST_P(HostFileTest, PathErrors) {
   ContractDirectory& dir = *dir_;
   dir.Write("file", "x");

@@ -145,6 +145,22 @@ ErrorCode LockForWriting(int fd, std::string& reason) {
   }
 }
 
+// Empties a file that holds data by turning its bytes into zeros where they lie, keeping its
+// length; the writes then go over the zeros and the close cuts off what is left. Freeing the
+// blocks at once, as truncating does, costs more than the whole report on some file systems
+// (each freed block discarded on the device, then the new ones allocated), and a list written
+// anew has much the length of the old. No old byte is readable after this, also when the run
+// never reaches its close. False where the file system cannot: the caller truncates.
+bool ZeroInPlace(int fd, off_t length_bytes) {
+#if defined(FALLOC_FL_ZERO_RANGE)
+  return fallocate(fd, FALLOC_FL_ZERO_RANGE | FALLOC_FL_KEEP_SIZE, 0, length_bytes) == 0;
+#else
+  static_cast<void>(fd);
+  static_cast<void>(length_bytes);
+  return false;
+#endif
+}
+
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
@@ -207,11 +223,13 @@ FileHandle PosixPlatform::Adopt(int fd, std::string path) {
     if (descriptors_[i] < 0) {
       descriptors_[i] = fd;
       paths_[i] = std::move(path);
+      written_ends_[i] = -1;
       return static_cast<FileHandle>(i + 1);
     }
   }
   descriptors_.push_back(fd);
   paths_.push_back(std::move(path));
+  written_ends_.push_back(-1);
   return static_cast<FileHandle>(descriptors_.size());
 }
 
@@ -232,10 +250,16 @@ int PosixPlatform::DescriptorOf(FileHandle handle) const {
 
 ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
   std::string path = HostPathFor(dos_path);
-  // Exclusive first, to know whether the file is made here; an existing one is opened as ever.
-  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
-  const bool created = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+  // An existing file, the usual case, costs one open (a round trip on a file server); a missing
+  // one is made exclusively, to know that it is made here.
+  int fd = OpenRetrying(path, O_RDWR | O_CLOEXEC);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
+    created = fd >= 0;
+    // Made meanwhile by another program, or a link to a missing file: opened (or made) as ever.
+    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+  }
   if (fd < 0) {
     const int refused = errno;
     if (refused != EACCES && refused != EROFS && refused != EPERM) {
@@ -270,6 +294,7 @@ ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handl
   std::string reason;
   ErrorCode code = VetOpenedFile(fd, info, reason);
   if (code != ErrorCode::kNone) return Failed(code, "create", DisplayPath(path), std::move(reason));
+  bool zeroed = false;
   // Only a plain file is emptied, and only once it is known to be no input of this run and is
   // ours alone: the lock is taken before the first byte goes.
   if (S_ISREG(info.st_mode)) {
@@ -283,9 +308,12 @@ ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handl
     } else {
       code = LockForWriting(fd, reason);
     }
-    if (code == ErrorCode::kNone && ftruncate(fd, 0) != 0) {
-      reason = HostReason(errno);
-      code = ErrorFromErrno(errno);
+    if (code == ErrorCode::kNone) {
+      zeroed = info.st_size > 0 && ZeroInPlace(fd, info.st_size);
+      if (!zeroed && info.st_size > 0 && ftruncate(fd, 0) != 0) {
+        reason = HostReason(errno);
+        code = ErrorFromErrno(errno);
+      }
     }
     if (code != ErrorCode::kNone) {
       close(fd);
@@ -293,6 +321,7 @@ ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handl
     }
   }
   handle = Adopt(fd, std::move(path));
+  if (zeroed) written_ends_[static_cast<std::size_t>(handle - 1)] = 0;
   return ErrorCode::kNone;
 }
 
@@ -310,6 +339,9 @@ ErrorCode PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_byte
   struct stat info;
   if (fstat(fd, &info) != 0) return FailedOn(handle, "find the length of", errno);
   length_bytes = static_cast<std::int64_t>(info.st_size);
+  // Zeroed in place: what was written since is the file; the zeroed rest goes at close.
+  const std::int64_t written_end = written_ends_[static_cast<std::size_t>(handle - 1)];
+  if (written_end >= 0) length_bytes = std::min(length_bytes, written_end);
   return ErrorCode::kNone;
 }
 
@@ -347,6 +379,11 @@ ErrorCode PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
     }
     if (n == 0) return FailedOn(handle, "write", ENOSPC);  // the device takes no more
     done_bytes += static_cast<std::size_t>(n);
+    std::int64_t& written_end = written_ends_[static_cast<std::size_t>(handle - 1)];
+    if (written_end >= 0) {
+      written_end =
+          std::max(written_end, offset_bytes + static_cast<std::int64_t>(done_bytes));
+    }
   }
   return ErrorCode::kNone;
 }
@@ -362,7 +399,13 @@ ErrorCode PosixPlatform::HostClose(FileHandle handle) {
   const int fd = DescriptorOf(handle);
   if (fd < 0) return ErrorCode::kIllegalFunctionCall;
   std::string path = std::exchange(paths_[static_cast<std::size_t>(handle - 1)], {});
+  const std::int64_t written_end = std::exchange(written_ends_[handle - 1], -1);
   descriptors_[handle - 1] = -1;
+  if (written_end >= 0 && ftruncate(fd, static_cast<off_t>(written_end)) != 0) {
+    const int failure = errno;
+    close(fd);
+    return Failed(ErrorFromErrno(failure), "close", DisplayPath(path), HostReason(failure));
+  }
   // After EINTR the descriptor is gone all the same; retrying could close someone else's.
   if (close(fd) != 0 && errno != EINTR) {
     const int failure = errno;
@@ -372,12 +415,14 @@ ErrorCode PosixPlatform::HostClose(FileHandle handle) {
 }
 
 void PosixPlatform::HostCloseAll() {
-  for (int& fd : descriptors_) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+  for (std::size_t i = 0; i < descriptors_.size(); ++i) {
+    if (descriptors_[i] < 0) continue;
+    if (written_ends_[i] >= 0) ftruncate(descriptors_[i], static_cast<off_t>(written_ends_[i]));
+    close(descriptors_[i]);
   }
   descriptors_.clear();
   paths_.clear();
+  written_ends_.clear();
 }
 
 std::optional<std::string> PosixPlatform::Environment(std::string_view name) {

@@ -90,6 +90,9 @@ class PosixPlatform final : public Platform {
   std::unique_ptr<Terminal> terminal_ = MakePosixTerminal();
   std::vector<int> descriptors_;    // -1 marks a free slot
   std::vector<std::string> paths_;  // the host path of each descriptor
+  // -1, or the file was emptied by zeroing in place: the end of what was written since, where
+  // the close cuts it.
+  std::vector<std::int64_t> written_ends_;
   std::vector<Input> inputs_;
 };
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -107,6 +108,40 @@ TEST(PosixFileTest, AShortWriteKeepsWhatFitAndGivesDiskFull) {
   });
   EXPECT_EQ(status, static_cast<int>(ErrorCode::kDiskFull));
   EXPECT_EQ(fs::file_size(dir.path() / "NDR-0003.TXT"), 100u);
+}
+
+// A list written over an old one never shows a byte of the old one: not to a reader while the
+// run writes, nor after a run that was killed before its close. Also where the file system
+// cannot zero a file in place (tmpfs), and the file is truncated at once instead.
+TEST(PosixFileTest, AnOldListIsNeverReadableBehindTheNewOne) {
+  TempDir disk;
+  std::vector<fs::path> directories = {disk.path()};
+  std::error_code ignored;
+  if (fs::is_directory("/dev/shm", ignored) && access("/dev/shm", W_OK) == 0) {
+    directories.push_back("/dev/shm");
+  }
+  const std::string old_list(70000, 'O');
+  for (const fs::path& directory : directories) {
+    const fs::path file = directory / ("ndr-test-list-" + std::to_string(getpid()));
+    const std::string dos = file.string();
+    testing::WriteFileBytes(file, old_list);
+    // Killed: the child ends without closing anything, right after its first write.
+    const int status = RunInChild([&] {
+      PosixPlatform platform("");
+      FileHandle handle = 0;
+      if (platform.CreateFile(dos, handle) != ErrorCode::kNone) return 101;
+      if (platform.WriteAt(handle, 0, Bytes("NEW\r\n")) != ErrorCode::kNone) return 102;
+      const std::optional<std::string> seen = testing::ReadFileBytes(file);
+      if (!seen.has_value() || seen->find('O') != std::string::npos) return 103;
+      _exit(0);
+    });
+    EXPECT_EQ(status, 0) << directory;
+    const std::optional<std::string> left = testing::ReadFileBytes(file);
+    ASSERT_TRUE(left.has_value()) << directory;
+    EXPECT_TRUE(left->starts_with("NEW\r\n")) << directory;
+    EXPECT_EQ(left->find('O'), std::string::npos) << directory;
+    fs::remove(file, ignored);
+  }
 }
 
 TEST(PosixFileTest, NoFreeHandleGivesTooManyFiles) {
