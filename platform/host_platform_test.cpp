@@ -252,8 +252,7 @@ TEST_P(HostFileTest, CreateFileLeavesOnlyWhatIsWrittenSince) {
           << c.name;
       // In two writes, the second behind the first, as the output buffer writes.
       const std::size_t half = c.new_bytes.size() / 2;
-      ASSERT_EQ(platform->WriteAt(handle, 0, Bytes(c.new_bytes.substr(0, half))),
-                ErrorCode::kNone);
+      ASSERT_EQ(platform->WriteAt(handle, 0, Bytes(c.new_bytes.substr(0, half))), ErrorCode::kNone);
       ASSERT_EQ(platform->WriteAt(handle, static_cast<std::int64_t>(half),
                                   Bytes(c.new_bytes.substr(half))),
                 ErrorCode::kNone);

@@ -381,8 +381,7 @@ ErrorCode PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
     done_bytes += static_cast<std::size_t>(n);
     std::int64_t& written_end = written_ends_[static_cast<std::size_t>(handle - 1)];
     if (written_end >= 0) {
-      written_end =
-          std::max(written_end, offset_bytes + static_cast<std::int64_t>(done_bytes));
+      written_end = std::max(written_end, offset_bytes + static_cast<std::int64_t>(done_bytes));
     }
   }
   return ErrorCode::kNone;
