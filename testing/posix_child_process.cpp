@@ -33,15 +33,7 @@ namespace {
     _exit(127);
   }
   for (const int closed : request.closed_standard_files) close(closed);
-  // An ignored signal stays ignored across exec: the test's own dispositions must not leak.
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    sigaction(signal_number, &default_action, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  RestoreDefaultSignals();
   if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0) {
     say("cannot change to the working directory\n");
     _exit(127);

@@ -1,6 +1,8 @@
-// Test-only: the argument and environment vectors that execve takes, built before fork because
-// the child may not allocate.
+// Test-only: what a forked child needs before execve: the argument and environment vectors,
+// built before fork because the child may not allocate, and the signal state reset.
 #pragma once
+
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -31,5 +33,19 @@ class ExecWords {
   std::vector<char*> argv_;
   std::vector<char*> envp_;
 };
+
+// In the forked child, before execve: an ignored signal stays ignored across exec and a blocked
+// one blocked, so the test's own dispositions must not reach the program under test.
+// Async-signal-safe.
+inline void RestoreDefaultSignals() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    sigaction(signal_number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 }  // namespace ndr::testing

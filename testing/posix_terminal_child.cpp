@@ -69,9 +69,7 @@ TerminalChild::TerminalChild(const ChildRequest& request) {
     dup2(slave_, STDIN_FILENO);
     dup2(slave_, STDOUT_FILENO);
     dup2(slave_, STDERR_FILENO);
-    for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-      signal(signal_number, SIG_DFL);
-    }
+    RestoreDefaultSignals();
     if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0) {
       _exit(127);
     }
