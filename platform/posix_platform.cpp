@@ -161,6 +161,18 @@ bool ZeroInPlace(int fd, off_t length_bytes) {
 #endif
 }
 
+// The close of a file zeroed in place: cut where the writes end, and have the list start on its
+// way to the disk now, as file systems do by themselves for a file that was truncated and
+// written anew, so that a crash soon after the run does not find the zeros. False, with errno,
+// when the cut fails.
+bool CutAndStartWriting(int fd, std::int64_t written_end) {
+  if (ftruncate(fd, static_cast<off_t>(written_end)) != 0) return false;
+#if defined(SYNC_FILE_RANGE_WRITE)
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  return true;
+}
+
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
@@ -400,7 +412,7 @@ ErrorCode PosixPlatform::HostClose(FileHandle handle) {
   std::string path = std::exchange(paths_[static_cast<std::size_t>(handle - 1)], {});
   const std::int64_t written_end = std::exchange(written_ends_[handle - 1], -1);
   descriptors_[handle - 1] = -1;
-  if (written_end >= 0 && ftruncate(fd, static_cast<off_t>(written_end)) != 0) {
+  if (written_end >= 0 && !CutAndStartWriting(fd, written_end)) {
     const int failure = errno;
     close(fd);
     return Failed(ErrorFromErrno(failure), "close", DisplayPath(path), HostReason(failure));
@@ -416,7 +428,7 @@ ErrorCode PosixPlatform::HostClose(FileHandle handle) {
 void PosixPlatform::HostCloseAll() {
   for (std::size_t i = 0; i < descriptors_.size(); ++i) {
     if (descriptors_[i] < 0) continue;
-    if (written_ends_[i] >= 0) ftruncate(descriptors_[i], static_cast<off_t>(written_ends_[i]));
+    if (written_ends_[i] >= 0) CutAndStartWriting(descriptors_[i], written_ends_[i]);
     close(descriptors_[i]);
   }
   descriptors_.clear();
