@@ -1,8 +1,8 @@
 // The built program on real file systems that fail: missing and misplaced directories, read-only
-// mounts, a disk that fills up, no free file handle, files locked by another program, devices
-// that refuse writes. Each run must end with the exact fatal report and exit code 255, leave the
-// files it wrote before the failure complete and the package's files unchanged. Setups that need
-// a privilege the test lacks are skipped with the reason.
+// mounts, a disk that fills up, a disk that fails reads, no free file handle, files locked by
+// another program, devices that refuse writes. Each run must end with the exact fatal report and
+// exit code 255, leave the files it wrote before the failure complete and the package's files
+// unchanged. Setups that need a privilege the test lacks are skipped with the reason.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -63,9 +63,10 @@ MappedRange* RangeHolding(std::uintptr_t address) {
   return nullptr;
 }
 
-// The page at `offset` of the range faulted. Past the file's end now, the file lost it: no
-// failure. Else the host failed to read it, and the view must tell; so must it when the length
-// cannot be had. Async-signal-safe: fstat and lock-free atomics.
+// The page at `offset` of the range (and of the file: mappings start at its start) faulted. Past
+// the file's end now, the file lost it: no failure. Else the host failed to read it, and the view
+// must tell; so must it when the length cannot be had. Async-signal-safe: fstat and lock-free
+// atomics.
 void NoteUnlessPastTheEnd(MappedRange& range, std::uintptr_t offset) {
   struct stat info;
   if (fstat(range.descriptor.load(), &info) == 0 && info.st_size >= 0 &&
