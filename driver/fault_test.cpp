@@ -1,8 +1,8 @@
 // The built program on real file systems that fail: missing and misplaced directories, read-only
-// mounts, a disk that fills up, no free file handle, files locked by another program, devices
-// that refuse writes. Each run must end with the exact fatal report and exit code 255, leave the
-// files it wrote before the failure complete and the package's files unchanged. Setups that need
-// a privilege the test lacks are skipped with the reason.
+// mounts, a disk that fills up, a disk that fails reads, no free file handle, files locked by
+// another program, devices that refuse writes. Each run must end with the exact fatal report and
+// exit code 255, leave the files it wrote before the failure complete and the package's files
+// unchanged. Setups that need a privilege the test lacks are skipped with the reason.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/call_sites.h"
+#include "nodes/node_record.h"
 #include "platform/fatal.h"
 #include "reports/call_sites.h"
 #include "testing/child_process.h"
@@ -352,6 +353,97 @@ TEST(FaultTest, NamedPipeInPlaceOfTheReportIsADeviceFault) {
     ExpectFatal(RunOn(dir.path()), ErrorCode::kDeviceIoError, c.site, where);
     ExpectFiles(dir.path(), With(files, kResult, kResultCode), where);
   }
+}
+
+// The node file on a file system that fails to read one record's bytes, as a failing disk or file
+// server does. Mapped or read, the run ends with the failed read where an entry names that
+// record, after the lines of the entries before it, never with zeros in its place; a record that
+// no entry names costs nothing.
+TEST(FaultTest, NodeRecordThatTheDiskFailsToReadIsADeviceFault) {
+#ifndef NDR_READ_FAULT_FS_PATH
+  GTEST_SKIP() << "built without libfuse3, so without the read_fault_fs file system";
+#else
+  constexpr int kRecords = 41;
+  constexpr std::int16_t kUnnamed = 29;
+  // Every record but one, shuffled.
+  std::vector<std::int16_t> entries;
+  for (int i = 0; i < kRecords; ++i) {
+    const auto record = static_cast<std::int16_t>(i * 17 % kRecords + 1);
+    if (record != kUnnamed) entries.push_back(record);
+  }
+  testing::DataDir data_dir;
+  testing::DataDir::NetFiles& net = data_dir.Home(2, 250).Net(2, 250);
+  for (int r = 1; r <= kRecords; ++r) net.Record(testing::Sysop("Sysop " + std::to_string(r)));
+  net.Entries(entries);
+  const Files files = data_dir.Files();
+  // The list up to the entry naming `record`, or whole.
+  const auto ListBefore = [&](std::int16_t record) {
+    std::string list = "NET 250 MAILING LIST\r\n";
+    for (const std::int16_t entry : entries) {
+      if (entry == record) break;
+      list += testing::SysopLine("Sysop " + std::to_string(entry));
+    }
+    return list;
+  };
+
+  struct Case {
+    std::string name;
+    std::int16_t failing_record;
+    bool direct_io;  // no page cache: the program cannot map the file and reads it
+  };
+  const Case cases[] = {
+      {"mapped", 12, false},
+      {"mapped, a record that no entry names", kUnnamed, false},
+      {"read", 12, true},
+  };
+  for (const Case& c : cases) {
+    TempDirectory root;
+    const fs::path data = root.path() / "net";
+    const fs::path share = root.path() / "share";
+    const fs::path mounted = root.path() / "mnt";
+    for (const fs::path& dir : {data, share, mounted}) fs::create_directories(dir);
+    Files local = files;
+    local.erase(kNodes);
+    WriteFiles(data, local);
+    WriteFiles(share, {{kNodes, files.at(kNodes)}});
+    const testing::ScopedReadFaultMount mount(
+        {.tool = NDR_READ_FAULT_FS_PATH,
+         .source = share.string(),
+         .mountpoint = mounted.string(),
+         .failing_name = kNodes,
+         .failing_offset_bytes =
+             static_cast<std::size_t>(c.failing_record - 1) * kNodeRecordSizeBytes,
+         .failing_length_bytes = kNodeRecordSizeBytes,
+         .direct_io = c.direct_io});
+    if (!mount.error().empty()) GTEST_SKIP() << "needs a FUSE mount: " << mount.error();
+    fs::create_symlink(mounted / kNodes, data / kNodes);
+
+    const ChildResult result = RunOn(data);
+    EXPECT_EQ(ReadFileBytes(data / kResult), kResultCode) << c.name;
+    EXPECT_EQ(ReadFileBytes(data / kIndex), files.at(kIndex)) << c.name;
+    EXPECT_EQ(ReadFileBytes(data / kConfig), files.at(kConfig)) << c.name;
+    const std::string list = ReadFileBytes(data / kReport).value_or("(none)");
+    if (c.failing_record == kUnnamed) {
+      EXPECT_EQ(result.exit_code, 0) << c.name;
+      EXPECT_EQ(result.standard_output, "") << c.name;
+      EXPECT_EQ(result.standard_error, "") << c.name;
+      EXPECT_EQ(list, ListBefore(0)) << c.name;
+      continue;
+    }
+    ExpectFatal(result, ErrorCode::kDeviceIoError, kSiteMailingListReadNode, c.name);
+    EXPECT_EQ(
+        result.standard_error,
+        testing::DiagnosticLine("cannot read " + (data / kNodes).string() + ": Input/output error"))
+        << c.name;
+    if (c.direct_io) {
+      // Read in large pieces, the failed one leaves several records unread: the list may end
+      // sooner.
+      EXPECT_TRUE(ListBefore(c.failing_record).starts_with(list)) << c.name << ": " << list;
+    } else {
+      EXPECT_EQ(list, ListBefore(c.failing_record)) << c.name;
+    }
+  }
+#endif
 }
 
 }  // namespace

@@ -127,6 +127,9 @@ const PostalFields* IndexedNodeReader::Next() {
       if (view_ && last_named_ > 0) {
         const std::span<const std::uint8_t> last = MappedRecord(last_named_);
         std::copy(last.begin(), last.end(), current_node_record_.begin());
+        if (view_->Lost(static_cast<std::size_t>((last_named_ - 1) * kRecordBytes), kRecordBytes)) {
+          FailLostRecord();
+        }
       }
       return nullptr;
     }
@@ -151,6 +154,9 @@ const PostalFields* IndexedNodeReader::Next() {
       SetPostalFields(fields_, offset + kNodeRecordSizeBytes <= view_->bytes().size()
                                    ? view_->bytes().data() + offset
                                    : MappedRecord(entry).data());
+      // Read as zero bytes where the host failed to fetch them: the failed read ends the walk
+      // here, as an unmapped read's failure does.
+      if (view_->Lost(offset, kNodeRecordSizeBytes)) FailLostRecord();
       return &fields_;
     }
     // Kept in file order, so the walk jumps about in them: a look ahead too.
@@ -177,6 +183,11 @@ const PostalFields* IndexedNodeReader::Next() {
     }
     return &fields_;
   }
+}
+
+// A mapped record that a failed read lost.
+void IndexedNodeReader::FailLostRecord() {
+  Fatal(platform_.FailedMappedRead(nodes_, *view_), sites_.read_node);
 }
 
 // Reads the next batch of entries and fetches the records they name up to the first negative

@@ -36,8 +36,8 @@ struct PostalFields {
 // of each wanted record are kept, never the records. What a user sees stays as if each entry
 // were read in turn: a negative entry is fatal ("Bad record number") when the walk reaches it,
 // after the entries before it; a failed read is fatal when the walk reaches the first entry
-// whose record it left unread; once Next has returned nullptr, `current_node_record` holds the
-// last record named.
+// whose record it left unread (mapped: whose record it lost); once Next has returned nullptr,
+// `current_node_record` holds the last record named.
 class IndexedNodeReader {
  public:
   struct Sites {
@@ -64,6 +64,7 @@ class IndexedNodeReader {
   std::span<const std::uint8_t> ReadPiece(std::int64_t first_record, std::int64_t last_record,
                                           bool& end_seen);
   const std::uint8_t* MappedAhead(std::size_t distance) const;
+  [[noreturn]] void FailLostRecord();
   std::span<const std::uint8_t> MappedRecord(std::int64_t record_number);
   const char* Kept(std::uint32_t kept_at) const;
   void Keep(std::int64_t record_number, std::span<const std::uint8_t> bytes,

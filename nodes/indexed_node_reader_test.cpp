@@ -303,6 +303,50 @@ TEST(IndexedNodeReaderTest, FailedReadIsFatalAtTheFirstEntryWhoseRecordItLeftUnr
   }
 }
 
+// A mapped record that the host failed to read ends the walk at its entry, with the failure that
+// a failed read of the file records without the mapping.
+TEST(IndexedNodeReaderTest, RecordLostFromTheMappingIsFatalAtItsEntry) {
+  struct Case {
+    const char* name;
+    std::size_t lost_offset;
+    std::size_t lost_length;
+  };
+  const Case cases[] = {
+      {"a whole record", 99 * kRecordBytes, kRecordBytes},
+      {"a few bytes of the postal fields", 6 * kRecordBytes + kStreet.offset, 3},
+      {"bytes no field holds", 40 * kRecordBytes + kNodeRecordSizeBytes - 8, 8},
+      {"the end of one record and the start of the next", 30 * kRecordBytes - 10, 20},
+      {"the record that the last entry names", 219 * kRecordBytes, kRecordBytes},
+  };
+  const std::string node_file = NodeFile(256);
+  const std::vector<std::int16_t> entries = Scattered(256);
+  for (const Case& c : cases) {
+    Net net(node_file, entries, true);
+    net.platform.LoseWhenMapped("N.NOD", c.lost_offset, c.lost_length);
+    NodeRecord current{};
+    testing::ScopedFatalThrows fatal_throws;
+    try {
+      net.Walk(current);
+      ADD_FAILURE() << c.name << ": no fatal error";
+    } catch (const testing::FatalError& error) {
+      EXPECT_EQ(error.code, ErrorCode::kDeviceIoError) << c.name;
+      EXPECT_EQ(error.site.offset, kSites.read_node.offset) << c.name;
+    }
+    const auto first_lost = static_cast<std::int64_t>(c.lost_offset) / kRecordBytes + 1;
+    const auto last_lost =
+        static_cast<std::int64_t>(c.lost_offset + c.lost_length - 1) / kRecordBytes + 1;
+    const auto stop = std::find_if(entries.begin(), entries.end(), [&](std::int16_t entry) {
+      return entry >= first_lost && entry <= last_lost;
+    });
+    EXPECT_EQ(net.walk, WalkByReadRule(node_file, {entries.begin(), stop})) << c.name;
+    const HostFailure& failure = net.platform.last_failure();
+    EXPECT_EQ(failure.code, ErrorCode::kDeviceIoError) << c.name;
+    EXPECT_EQ(failure.operation, "read") << c.name;
+    EXPECT_EQ(failure.path, net.platform.HostPathOf(net.nodes)) << c.name;
+    EXPECT_EQ(failure.reason, FakePlatform::FakeReason(ErrorCode::kDeviceIoError)) << c.name;
+  }
+}
+
 TEST(IndexedNodeReaderTest, IndexLongerThanOneBatchIsWalkedWhole) {
   const std::string node_file = NodeFile(10);
   std::vector<std::int16_t> entries(32768, 0);

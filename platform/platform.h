@@ -3,6 +3,7 @@
 // in its own files.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,8 @@ struct OutputBuffer {
 
 // A read-only view of the start of an open file, made by Platform::MapForReading. The bytes stay
 // readable while the view lives, also when the file shrinks meanwhile: what the file loses then
-// reads as zero bytes, as a read past its end does.
+// reads as zero bytes, as a read past its end does. Bytes that the file still holds but the host
+// fails to fetch (a disk or a file server that fails) read as zero bytes too; Lost tells them.
 class FileView {
  public:
   virtual ~FileView() = default;
@@ -43,8 +45,30 @@ class FileView {
   // they will read, in file order. Never fails: what cannot be fetched now is fetched when read.
   virtual void Prefetch(std::size_t /*offset_bytes*/, std::size_t /*length_bytes*/) const {}
 
+  // Whether a failed read lost any of bytes() [offset_bytes, offset_bytes + length_bytes). A
+  // loss is known once the lost bytes were read: ask after reading them. One load while nothing
+  // was lost.
+  bool Lost(std::size_t offset_bytes, std::size_t length_bytes) const {
+    // The reads before the question must stay before it: reading is what notes a loss.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return loss_count_ != nullptr && loss_count_->load(std::memory_order_relaxed) != 0 &&
+           LostIn(offset_bytes, length_bytes);
+  }
+  // The failed read behind Lost: what ReadAt gives for it, and the host's reason.
+  ErrorCode loss_code() const { return loss_code_; }
+  const std::string& loss_reason() const { return loss_reason_; }
+
  protected:
+  // Lost, asked once something was lost.
+  virtual bool LostIn(std::size_t /*offset_bytes*/, std::size_t /*length_bytes*/) const {
+    return false;
+  }
+
   std::span<const std::uint8_t> bytes_;
+  // Not zero once the view lost bytes; none for a view that never loses any.
+  const std::atomic<std::uint32_t>* loss_count_ = nullptr;
+  ErrorCode loss_code_ = ErrorCode::kNone;
+  std::string loss_reason_;
 };
 
 // A failed file call as the host saw it, for the line on standard error: the operation
@@ -104,6 +128,12 @@ class Platform {
   virtual std::unique_ptr<FileView> MapForReading(FileHandle /*handle*/,
                                                   std::int64_t /*length_bytes*/) {
     return nullptr;
+  }
+  // Records bytes of `view`, mapped from the file open as `handle`, that a failed read lost
+  // (FileView::Lost) as the failure of a read of that file, as ReadAt records its own; returns
+  // its code.
+  ErrorCode FailedMappedRead(FileHandle handle, const FileView& view) {
+    return Failed(view.loss_code(), "read", HostPathOf(handle), view.loss_reason());
   }
   // The buffer of the file's output, made empty with `capacity_bytes` of room on first use; it
   // goes with the file. The writer keeps it filled and file_offset_bytes up to date.

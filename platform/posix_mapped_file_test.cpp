@@ -1,16 +1,21 @@
 // Mappings of real files, including files that shrink while mapped.
 #include "platform/posix_mapped_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "testing/fault_fs.h"
+#include "testing/temp_directory.h"
 
 namespace ndr {
 namespace {
@@ -79,6 +84,8 @@ TEST(PosixMappedFileTest, BytesThatAShrinkingFileLosesReadAsZeros) {
     const std::uint8_t want = i < kept_bytes ? TempFile::ByteAt(i) : 0;
     ASSERT_EQ(view->bytes()[i], want) << "byte " << i;
   }
+  // What the file no longer holds is not lost to a failed read.
+  EXPECT_FALSE(view->Lost(0, view->bytes().size()));
 }
 
 // Prefetch is a request only: any range, also one the file no longer holds, leaves the bytes as
@@ -107,7 +114,87 @@ TEST(PosixMappedFileTest, PrefetchOfAnyRangeLeavesTheBytesAsTheyAre) {
       const std::uint8_t want = i < c.kept_bytes ? TempFile::ByteAt(i) : 0;
       ASSERT_EQ(view->bytes()[i], want) << "byte " << i << ", prefetch at " << c.offset_bytes;
     }
+    EXPECT_FALSE(view->Lost(0, view->bytes().size())) << "prefetch at " << c.offset_bytes;
   }
+}
+
+// Pages that the file holds but the host fails to read (a failing disk or file server) read as
+// zero bytes, as lost pages do, and the view tells them; read in place or fetched first, and
+// also when more of them fail than the handler notes one by one.
+TEST(PosixMappedFileTest, PagesThatTheHostFailsToReadAreLost) {
+#ifndef NDR_READ_FAULT_FS_PATH
+  GTEST_SKIP() << "built without libfuse3, so without the read_fault_fs file system";
+#else
+  struct Case {
+    std::size_t file_pages;
+    std::size_t first_failing_page;
+    std::size_t failing_pages;
+    bool prefetch;
+  };
+  const Case cases[] = {
+      {10, 3, 1, false},   {10, 3, 1, true},     {10, 0, 2, true},
+      {10, 9, 1, false},   {100, 20, 40, false},  // more than the handler notes one by one
+      {100, 20, 40, true},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.failing_pages) + " failing at page " +
+                              std::to_string(c.first_failing_page) +
+                              (c.prefetch ? ", fetched first" : "");
+    const testing::TempDirectory root;
+    const std::string share = (root.path() / "share").string();
+    const std::string mounted = (root.path() / "mnt").string();
+    ASSERT_EQ(mkdir(share.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(mounted.c_str(), 0755), 0);
+    {
+      std::vector<std::uint8_t> bytes(c.file_pages * kPage);
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = TempFile::ByteAt(i);
+      const int out = open((share + "/F").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(out, 0);
+      ASSERT_EQ(write(out, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      close(out);
+    }
+    {
+      const testing::ScopedReadFaultMount mount(
+          {.tool = NDR_READ_FAULT_FS_PATH,
+           .source = share,
+           .mountpoint = mounted,
+           .failing_name = "F",
+           .failing_offset_bytes = c.first_failing_page * kPage,
+           .failing_length_bytes = c.failing_pages * kPage});
+      if (!mount.error().empty()) GTEST_SKIP() << "needs a FUSE mount: " << mount.error();
+      const int fd = open((mounted + "/F").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0) << where;
+      {
+        const auto view =
+            MapDescriptorForReading(fd, static_cast<std::int64_t>(c.file_pages * kPage));
+        ASSERT_NE(view, nullptr) << where;
+        EXPECT_EQ(view->loss_code(), ErrorCode::kDeviceIoError);
+        EXPECT_EQ(view->loss_reason(), "Input/output error");
+        if (c.prefetch) view->Prefetch(0, view->bytes().size());
+        for (std::size_t page = 0; page < c.file_pages; ++page) {
+          const bool failing =
+              page >= c.first_failing_page && page < c.first_failing_page + c.failing_pages;
+          for (const std::size_t i : {page * kPage, page * kPage + kPage - 1}) {
+            ASSERT_EQ(view->bytes()[i], failing ? 0 : TempFile::ByteAt(i))
+                << where << ", byte " << i;
+          }
+          if (failing) {
+            EXPECT_TRUE(view->Lost(page * kPage + 5, 1)) << where << ", page " << page;
+          }
+        }
+        // Nothing before the first failure counts as lost; after a few failures, nothing else
+        // either.
+        EXPECT_FALSE(view->Lost(0, c.first_failing_page * kPage)) << where;
+        if (c.failing_pages <= 8) {
+          EXPECT_FALSE(view->Lost((c.first_failing_page + c.failing_pages) * kPage,
+                                  (c.file_pages - c.first_failing_page - c.failing_pages) * kPage))
+              << where;
+        }
+      }
+      close(fd);
+    }
+  }
+#endif
 }
 
 TEST(PosixMappedFileTest, ManyViewsOneAfterAnotherAndSeveralAtOnce) {

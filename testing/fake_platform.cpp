@@ -2,6 +2,7 @@
 #include "testing/fake_platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace ndr::testing {
@@ -259,9 +260,19 @@ namespace {
 
 class SnapshotView final : public FileView {
  public:
-  SnapshotView(std::string_view bytes, std::vector<std::string>& log, std::string key)
-      : copy_(bytes.begin(), bytes.end()), log_(log), key_(std::move(key)) {
+  SnapshotView(std::string_view bytes, std::vector<std::string>& log, std::string key,
+               std::vector<std::pair<std::size_t, std::size_t>> lost)
+      : copy_(bytes.begin(), bytes.end()), log_(log), key_(std::move(key)), lost_(std::move(lost)) {
     bytes_ = copy_;
+    for (const auto& [offset, length] : lost_) {
+      if (offset >= copy_.size()) continue;
+      std::fill_n(copy_.begin() + static_cast<std::ptrdiff_t>(offset),
+                  std::min(length, copy_.size() - offset), std::uint8_t{0});
+    }
+    loss_count_ = &loss_count_value_;
+    loss_count_value_.store(static_cast<std::uint32_t>(lost_.size()));
+    loss_code_ = ErrorCode::kDeviceIoError;
+    loss_reason_ = FakePlatform::FakeReason(loss_code_);
   }
 
   void Prefetch(std::size_t offset_bytes, std::size_t length_bytes) const override {
@@ -269,10 +280,19 @@ class SnapshotView final : public FileView {
                    std::to_string(length_bytes));
   }
 
+ protected:
+  bool LostIn(std::size_t offset_bytes, std::size_t length_bytes) const override {
+    return std::any_of(lost_.begin(), lost_.end(), [&](const auto& lost) {
+      return lost.first < offset_bytes + length_bytes && offset_bytes < lost.first + lost.second;
+    });
+  }
+
  private:
   std::vector<std::uint8_t> copy_;
   std::vector<std::string>& log_;
   std::string key_;
+  std::vector<std::pair<std::size_t, std::size_t>> lost_;
+  std::atomic<std::uint32_t> loss_count_value_{0};
 };
 
 }  // namespace
@@ -285,8 +305,16 @@ std::unique_ptr<FileView> FakePlatform::MapForReading(FileHandle handle,
   const std::size_t mapped_bytes = std::min(bytes.size(), static_cast<std::size_t>(length_bytes));
   if (mapped_bytes == 0) return nullptr;
   log.push_back("map " + it->second.key);
-  return std::make_unique<SnapshotView>(std::string_view(bytes).substr(0, mapped_bytes), log,
-                                        it->second.key);
+  const auto lost = lost_when_mapped_.find(it->second.key);
+  return std::make_unique<SnapshotView>(
+      std::string_view(bytes).substr(0, mapped_bytes), log, it->second.key,
+      lost == lost_when_mapped_.end() ? std::vector<std::pair<std::size_t, std::size_t>>()
+                                      : lost->second);
+}
+
+void FakePlatform::LoseWhenMapped(std::string_view dos_path, std::size_t offset_bytes,
+                                  std::size_t length_bytes) {
+  lost_when_mapped_[FileKey(dos_path)].emplace_back(offset_bytes, length_bytes);
 }
 
 FileHandle FakePlatform::Hold(const std::string& key, bool writable, std::string path) {

@@ -79,6 +79,11 @@ class FakePlatform : public Platform {
   std::string current_directory;  // a DOS path; "" is the root
   // When false, MapForReading declines as a host without mapping does.
   bool can_map = true;
+  // Makes the views of the file at `dos_path` lose bytes [offset_bytes, offset_bytes +
+  // length_bytes) to a failed read, as a failing disk does: they read as zero bytes, and Lost
+  // tells them.
+  void LoseWhenMapped(std::string_view dos_path, std::size_t offset_bytes,
+                      std::size_t length_bytes);
 
   ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
   ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
@@ -139,6 +144,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> input_paths_;  // key -> the path it was first read by
   std::map<FileHandle, OpenFile> open_;
   std::vector<Fault> faults_;
+  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> lost_when_mapped_;
   std::map<FileOp, int> op_counts_;
   int any_op_count_ = 0;
 };

@@ -30,6 +30,35 @@ class ScopedUnmount {
   std::string target_;
 };
 
+// A directory shown read-only through FUSE by the test tool read_fault_fs, where the reads of one
+// file that touch a chosen byte range fail with EIO, as a failing disk or file server fails
+// them; every other read is served. Unmounts it, and so ends the tool, when it goes.
+class ScopedReadFaultMount {
+ public:
+  struct Setup {
+    std::string tool;  // the path of read_fault_fs
+    std::string source;
+    std::string mountpoint;    // an empty directory
+    std::string failing_name;  // of a file in the source's root
+    std::size_t failing_offset_bytes = 0;
+    std::size_t failing_length_bytes = 0;
+    // Files opened without the page cache: a program cannot map them and reads with read(2).
+    bool direct_io = false;
+  };
+  explicit ScopedReadFaultMount(const Setup& setup);
+  ~ScopedReadFaultMount();
+  ScopedReadFaultMount(const ScopedReadFaultMount&) = delete;
+  ScopedReadFaultMount& operator=(const ScopedReadFaultMount&) = delete;
+  // Empty when mounted, else why not (no FUSE here, no right to mount, the tool failed).
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string mountpoint_;
+  int pid_ = -1;
+  bool mounted_ = false;
+  std::string error_;
+};
+
 // Holds a lock on the whole file for as long as it lives, as another program would: this test
 // process is that program to the child it runs. kRecord is a POSIX (fcntl) write lock, kFlock an
 // exclusive flock.

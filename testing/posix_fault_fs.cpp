@@ -1,21 +1,74 @@
 // Mounts, locks and named pipes for the fault tests, on Linux.
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "testing/fault_fs.h"
+#include "testing/posix_exec_words.h"
 
 namespace ndr::testing {
 namespace {
 
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+std::map<std::string, std::string> PathOnly() {
+  const char* path = std::getenv("PATH");
+  return {{"PATH", path != nullptr ? path : "/usr/bin:/bin"}};
+}
+
+// Starts the request with standard input and output on the null device and standard error into
+// `error_file`; the child gets SIGTERM when this process ends. The child's id, or -1.
+pid_t Start(const ChildRequest& request, int error_file) {
+  const ExecWords words(request);
+  const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_device < 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (dup2(null_device, STDIN_FILENO) < 0 || dup2(null_device, STDOUT_FILENO) < 0 ||
+        dup2(error_file, STDERR_FILENO) < 0) {
+      _exit(127);
+    }
+    execve(words.argv()[0], words.argv(), words.envp());
+    _exit(127);
+  }
+  close(null_device);
+  return pid;
+}
+
+// Waits up to `milliseconds` for the child's end; false when it has not ended.
+bool Reaped(pid_t pid, int milliseconds) {
+  for (int waited = 0;; waited += 10) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
+    if (waited >= milliseconds) return false;
+    usleep(10000);
+  }
+}
+
+std::string FileText(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (off_t offset = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
 
 }  // namespace
 
@@ -54,6 +107,74 @@ std::string BindReadOnly(const std::string& source, const std::string& target) {
 
 ScopedUnmount::~ScopedUnmount() {
   if (umount2(target_.c_str(), 0) != 0) umount2(target_.c_str(), MNT_DETACH);
+}
+
+ScopedReadFaultMount::ScopedReadFaultMount(const Setup& setup) : mountpoint_(setup.mountpoint) {
+  if (access("/dev/fuse", R_OK | W_OK) != 0) {
+    error_ = Reason("/dev/fuse");
+    return;
+  }
+  // Where this process may have mounts of its own they vanish with it; elsewhere fusermount3
+  // mounts for the tool, which unmounts when this process ends (it gets SIGTERM then).
+  static_cast<void>(EnterPrivateMountNamespace());
+  struct stat before;
+  if (stat(mountpoint_.c_str(), &before) != 0) {
+    error_ = Reason("stat " + mountpoint_);
+    return;
+  }
+  char error_path[] = "/tmp/ndr_fault_fs_XXXXXX";
+  const int error_file = mkostemp(error_path, O_CLOEXEC);
+  if (error_file < 0) {
+    error_ = Reason("mkostemp");
+    return;
+  }
+  unlink(error_path);
+  ChildRequest request;
+  request.program = setup.tool;
+  request.arguments = {setup.source, setup.mountpoint, setup.failing_name,
+                       std::to_string(setup.failing_offset_bytes),
+                       std::to_string(setup.failing_length_bytes)};
+  if (setup.direct_io) request.arguments.push_back("--direct-io");
+  request.environment = PathOnly();
+  pid_ = Start(request, error_file);
+  if (pid_ < 0) error_ = Reason("start " + setup.tool);
+  // Mounted once the mount point is another file system's root.
+  for (int waited = 0; pid_ > 0 && !mounted_; waited += 10) {
+    struct stat now;
+    if (stat(mountpoint_.c_str(), &now) == 0 && now.st_dev != before.st_dev) {
+      mounted_ = true;
+    } else if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = setup.tool + " ended without mounting: " + FileText(error_file);
+    } else if (waited >= 10000) {
+      error_ = setup.tool + " did not mount " + mountpoint_ + " within 10 s";
+      break;
+    } else {
+      usleep(10000);
+    }
+  }
+  close(error_file);
+}
+
+ScopedReadFaultMount::~ScopedReadFaultMount() {
+  if (mounted_ && umount2(mountpoint_.c_str(), 0) != 0 &&
+      umount2(mountpoint_.c_str(), MNT_DETACH) != 0) {
+    // Mounted through fusermount3, which alone may unmount it then.
+    ChildRequest request;
+    request.program = "/bin/sh";
+    request.arguments = {"-c", "exec fusermount3 -u -z \"$0\"", mountpoint_};
+    request.environment = PathOnly();
+    const pid_t unmounter = Start(request, STDERR_FILENO);
+    if (unmounter > 0 && !Reaped(unmounter, 10000)) {
+      kill(unmounter, SIGKILL);
+      waitpid(unmounter, nullptr, 0);
+    }
+  }
+  // The tool ends once its mount has gone; one that does not is stopped.
+  if (pid_ > 0 && !Reaped(pid_, 5000)) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
 }
 
 ScopedFileLock::ScopedFileLock(const std::string& path, LockKind kind) {
