@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/fuse_passthrough.h"
+
 namespace {
 
 std::string g_source;
@@ -43,20 +45,12 @@ void* Init(fuse_conn_info* /*conn*/, fuse_config* config) {
 }
 
 int GetAttr(const char* path, struct stat* info, fuse_file_info* /*fi*/) {
-  if (lstat(SourcePath(path).c_str(), info) != 0) return -errno;
-  info->st_mode &= ~static_cast<mode_t>(0222);
-  return 0;
+  return ndr::testing::ReadOnlyAttributes(SourcePath(path), info);
 }
 
 int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t /*offset*/,
             fuse_file_info* /*fi*/, fuse_readdir_flags /*flags*/) {
-  DIR* dir = opendir(SourcePath(path).c_str());
-  if (dir == nullptr) return -errno;
-  while (const dirent* entry = readdir(dir)) {
-    fill(buffer, entry->d_name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-  }
-  closedir(dir);
-  return 0;
+  return ndr::testing::ListDirectory(SourcePath(path), buffer, fill);
 }
 
 int Open(const char* path, fuse_file_info* fi) {
