@@ -246,17 +246,15 @@ TEST(IndexedNodeReaderTest, NegativeEntryAfterManyRecordsIsFatalWhereItStands) {
   for (const bool can_map : {false, true}) {
     Net net(node_file, entries, can_map);
     NodeRecord current{};
-    IndexedNodeReader reader(net.platform, net.index, net.nodes, current, kSites);
     testing::ScopedFatalThrows fatal_throws;
-    std::vector<std::string> walk;
     try {
-      while (const PostalFields* fields = reader.Next()) walk.push_back(Describe(*fields));
+      net.Walk(current);
       ADD_FAILURE() << "no fatal error";
     } catch (const testing::FatalError& error) {
       EXPECT_EQ(error.code, ErrorCode::kBadRecordNumber);
       EXPECT_EQ(error.site.offset, kSites.read_node.offset);
     }
-    EXPECT_EQ(walk, WalkByReadRule(node_file, {entries.begin(), entries.begin() + 300}));
+    EXPECT_EQ(net.walk, WalkByReadRule(node_file, {entries.begin(), entries.begin() + 300}));
     for (const auto& [offset, length] : net.platform.reads) {
       EXPECT_LE(offset + static_cast<std::int64_t>(length), 300 * kRecordBytes);
     }
@@ -284,11 +282,9 @@ TEST(IndexedNodeReaderTest, FailedReadIsFatalAtTheFirstEntryWhoseRecordItLeftUnr
     // Read 1 is the index.
     net.platform.FailOn(FileOp::kRead, c.failing_node_read + 1, c.error);
     NodeRecord current{};
-    IndexedNodeReader reader(net.platform, net.index, net.nodes, current, kSites);
     testing::ScopedFatalThrows fatal_throws;
-    std::vector<std::string> walk;
     try {
-      while (const PostalFields* fields = reader.Next()) walk.push_back(Describe(*fields));
+      net.Walk(current);
       ADD_FAILURE() << where << ": no fatal error";
     } catch (const testing::FatalError& error) {
       EXPECT_EQ(error.code, c.error) << where;
@@ -298,7 +294,7 @@ TEST(IndexedNodeReaderTest, FailedReadIsFatalAtTheFirstEntryWhoseRecordItLeftUnr
     const std::int64_t first_unread = (c.failing_node_read - 1) * 64 + 1;
     const auto stop = std::find_if(entries.begin(), entries.end(),
                                    [&](std::int16_t entry) { return entry >= first_unread; });
-    EXPECT_EQ(walk, WalkByReadRule(node_file, {entries.begin(), stop})) << where;
+    EXPECT_EQ(net.walk, WalkByReadRule(node_file, {entries.begin(), stop})) << where;
     EXPECT_EQ(net.platform.reads.size(), static_cast<std::size_t>(c.failing_node_read)) << where;
   }
 }

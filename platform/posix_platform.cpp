@@ -231,23 +231,20 @@ PosixPlatform::PosixPlatform(std::string command_tail) : command_tail_(std::move
 PosixPlatform::~PosixPlatform() { CloseAll(); }
 
 FileHandle PosixPlatform::Adopt(int fd, std::string path) {
-  for (std::size_t i = 0; i < descriptors_.size(); ++i) {
-    if (descriptors_[i] < 0) {
-      descriptors_[i] = fd;
-      paths_[i] = std::move(path);
-      written_ends_[i] = -1;
+  OpenFile file{fd, std::move(path), -1};
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (files_[i].descriptor < 0) {
+      files_[i] = std::move(file);
       return static_cast<FileHandle>(i + 1);
     }
   }
-  descriptors_.push_back(fd);
-  paths_.push_back(std::move(path));
-  written_ends_.push_back(-1);
-  return static_cast<FileHandle>(descriptors_.size());
+  files_.push_back(std::move(file));
+  return static_cast<FileHandle>(files_.size());
 }
 
 std::string PosixPlatform::HostPathOf(FileHandle handle) {
-  if (DescriptorOf(handle) < 0) return {};
-  return DisplayPath(paths_[static_cast<std::size_t>(handle - 1)]);
+  const OpenFile* file = SlotOf(handle);
+  return file == nullptr ? std::string() : DisplayPath(file->path);
 }
 
 ErrorCode PosixPlatform::FailedOn(FileHandle handle, std::string_view operation, int error_number) {
@@ -255,9 +252,21 @@ ErrorCode PosixPlatform::FailedOn(FileHandle handle, std::string_view operation,
                 HostReason(error_number));
 }
 
-int PosixPlatform::DescriptorOf(FileHandle handle) const {
-  if (handle < 1 || static_cast<std::size_t>(handle) > descriptors_.size()) return -1;
-  return descriptors_[handle - 1];
+ErrorCode PosixPlatform::FailedAt(std::string_view operation, const std::string& path,
+                                  int error_number) {
+  return Failed(ErrorFromErrno(error_number), operation, DisplayPath(path),
+                HostReason(error_number));
+}
+
+PosixPlatform::OpenFile* PosixPlatform::SlotOf(FileHandle handle) {
+  if (handle < 1 || static_cast<std::size_t>(handle) > files_.size()) return nullptr;
+  OpenFile& file = files_[static_cast<std::size_t>(handle - 1)];
+  return file.descriptor < 0 ? nullptr : &file;
+}
+
+int PosixPlatform::DescriptorOf(FileHandle handle) {
+  const OpenFile* file = SlotOf(handle);
+  return file == nullptr ? -1 : file->descriptor;
 }
 
 ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
@@ -275,14 +284,13 @@ ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& h
   if (fd < 0) {
     const int refused = errno;
     if (refused != EACCES && refused != EROFS && refused != EPERM) {
-      return Failed(ErrorFromErrno(refused), "open", DisplayPath(path), HostReason(refused));
+      return FailedAt("open", path, refused);
     }
     fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       // A missing file that could not be created is an access error, not a missing path.
       const int failure = errno == ENOENT ? refused : errno;
-      return Failed(ErrorFromErrno(failure), errno == ENOENT ? "create" : "open", DisplayPath(path),
-                    HostReason(failure));
+      return FailedAt(errno == ENOENT ? "create" : "open", path, failure);
     }
   }
   struct stat info;
@@ -299,8 +307,7 @@ ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handl
   std::string path = HostPathFor(dos_path);
   const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC);
   if (fd < 0) {
-    const int refused = errno;
-    return Failed(ErrorFromErrno(refused), "create", DisplayPath(path), HostReason(refused));
+    return FailedAt("create", path, errno);
   }
   struct stat info;
   std::string reason;
@@ -333,7 +340,7 @@ ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handl
     }
   }
   handle = Adopt(fd, std::move(path));
-  if (zeroed) written_ends_[static_cast<std::size_t>(handle - 1)] = 0;
+  if (zeroed) SlotOf(handle)->written_end = 0;
   return ErrorCode::kNone;
 }
 
@@ -346,14 +353,13 @@ void PosixPlatform::ProtectInput(std::string_view dos_path) {
 }
 
 ErrorCode PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
-  const int fd = DescriptorOf(handle);
-  if (fd < 0) return ErrorCode::kIllegalFunctionCall;
+  const OpenFile* file = SlotOf(handle);
+  if (file == nullptr) return ErrorCode::kIllegalFunctionCall;
   struct stat info;
-  if (fstat(fd, &info) != 0) return FailedOn(handle, "find the length of", errno);
+  if (fstat(file->descriptor, &info) != 0) return FailedOn(handle, "find the length of", errno);
   length_bytes = static_cast<std::int64_t>(info.st_size);
   // Zeroed in place: what was written since is the file; the zeroed rest goes at close.
-  const std::int64_t written_end = written_ends_[static_cast<std::size_t>(handle - 1)];
-  if (written_end >= 0) length_bytes = std::min(length_bytes, written_end);
+  if (file->written_end >= 0) length_bytes = std::min(length_bytes, file->written_end);
   return ErrorCode::kNone;
 }
 
@@ -378,12 +384,12 @@ ErrorCode PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
 
 ErrorCode PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                                  std::span<const std::uint8_t> bytes) {
-  const int fd = DescriptorOf(handle);
-  if (fd < 0 || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  OpenFile* file = SlotOf(handle);
+  if (file == nullptr || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
   std::size_t done_bytes = 0;
   while (done_bytes < bytes.size()) {
     const ssize_t n =
-        pwrite(fd, bytes.data() + done_bytes, bytes.size() - done_bytes,
+        pwrite(file->descriptor, bytes.data() + done_bytes, bytes.size() - done_bytes,
                static_cast<off_t>(offset_bytes + static_cast<std::int64_t>(done_bytes)));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -391,9 +397,9 @@ ErrorCode PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
     }
     if (n == 0) return FailedOn(handle, "write", ENOSPC);  // the device takes no more
     done_bytes += static_cast<std::size_t>(n);
-    std::int64_t& written_end = written_ends_[static_cast<std::size_t>(handle - 1)];
-    if (written_end >= 0) {
-      written_end = std::max(written_end, offset_bytes + static_cast<std::int64_t>(done_bytes));
+    if (file->written_end >= 0) {
+      file->written_end =
+          std::max(file->written_end, offset_bytes + static_cast<std::int64_t>(done_bytes));
     }
   }
   return ErrorCode::kNone;
@@ -407,33 +413,26 @@ std::unique_ptr<FileView> PosixPlatform::MapForReading(FileHandle handle,
 }
 
 ErrorCode PosixPlatform::HostClose(FileHandle handle) {
-  const int fd = DescriptorOf(handle);
-  if (fd < 0) return ErrorCode::kIllegalFunctionCall;
-  std::string path = std::exchange(paths_[static_cast<std::size_t>(handle - 1)], {});
-  const std::int64_t written_end = std::exchange(written_ends_[handle - 1], -1);
-  descriptors_[handle - 1] = -1;
-  if (written_end >= 0 && !CutAndStartWriting(fd, written_end)) {
+  OpenFile* slot = SlotOf(handle);
+  if (slot == nullptr) return ErrorCode::kIllegalFunctionCall;
+  const OpenFile file = std::exchange(*slot, OpenFile());
+  if (file.written_end >= 0 && !CutAndStartWriting(file.descriptor, file.written_end)) {
     const int failure = errno;
-    close(fd);
-    return Failed(ErrorFromErrno(failure), "close", DisplayPath(path), HostReason(failure));
+    close(file.descriptor);
+    return FailedAt("close", file.path, failure);
   }
   // After EINTR the descriptor is gone all the same; retrying could close someone else's.
-  if (close(fd) != 0 && errno != EINTR) {
-    const int failure = errno;
-    return Failed(ErrorFromErrno(failure), "close", DisplayPath(path), HostReason(failure));
-  }
+  if (close(file.descriptor) != 0 && errno != EINTR) return FailedAt("close", file.path, errno);
   return ErrorCode::kNone;
 }
 
 void PosixPlatform::HostCloseAll() {
-  for (std::size_t i = 0; i < descriptors_.size(); ++i) {
-    if (descriptors_[i] < 0) continue;
-    if (written_ends_[i] >= 0) CutAndStartWriting(descriptors_[i], written_ends_[i]);
-    close(descriptors_[i]);
+  for (const OpenFile& file : files_) {
+    if (file.descriptor < 0) continue;
+    if (file.written_end >= 0) CutAndStartWriting(file.descriptor, file.written_end);
+    close(file.descriptor);
   }
-  descriptors_.clear();
-  paths_.clear();
-  written_ends_.clear();
+  files_.clear();
 }
 
 std::optional<std::string> PosixPlatform::Environment(std::string_view name) {

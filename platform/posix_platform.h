@@ -83,16 +83,25 @@ class PosixPlatform final : public Platform {
 
   FileHandle Adopt(int fd, std::string path);
   ErrorCode FailedOn(FileHandle handle, std::string_view operation, int error_number);
+  // The same for a file named by its host path, open or not.
+  ErrorCode FailedAt(std::string_view operation, const std::string& path, int error_number);
   // The descriptor behind `handle`, or -1 when the handle is not open.
-  int DescriptorOf(FileHandle handle) const;
+  int DescriptorOf(FileHandle handle);
 
   std::string command_tail_;
   std::unique_ptr<Terminal> terminal_ = MakePosixTerminal();
-  std::vector<int> descriptors_;    // -1 marks a free slot
-  std::vector<std::string> paths_;  // the host path of each descriptor
-  // -1, or the file was emptied by zeroing in place: the end of what was written since, where
-  // the close cuts it.
-  std::vector<std::int64_t> written_ends_;
+  // A handle's slot; a descriptor of -1 marks a free one.
+  struct OpenFile {
+    int descriptor = -1;
+    std::string path;  // the host path
+    // -1, or the file was emptied by zeroing in place: the end of what was written since,
+    // where the close cuts it.
+    std::int64_t written_end = -1;
+  };
+  // The open slot behind `handle`, or null when the handle is not open.
+  OpenFile* SlotOf(FileHandle handle);
+
+  std::vector<OpenFile> files_;
   std::vector<Input> inputs_;
 };
 
