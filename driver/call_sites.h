@@ -6,5 +6,6 @@
 namespace ndr {
 
 inline constexpr CallSite kSiteRunOutOfMemory{kDriverSegment, 0x0010};
+inline constexpr CallSite kSiteDataDirectoryNotInCodePage{kDriverSegment, 0x0020};
 
 }  // namespace ndr

@@ -1,5 +1,6 @@
 // The fatal key prompt on a real terminal: however the prompt is left (a key, a signal, Ctrl+C),
-// the terminal gets back the modes it had.
+// the terminal gets back the modes it had. Ctrl+C (SIGINT) answers the prompt as a key does: the
+// run has failed already, and its exit code says so.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -21,8 +22,8 @@ TEST(PosixExitTest, EveryWayOutOfTheFatalPromptRestoresTheTerminal) {
     int want_signal;    // what ends it; 0: exit code 255
   };
   const Case cases[] = {
-      {"a key", "x", 0, 0},           {"Ctrl+C", "\x03", 0, SIGINT},
-      {"SIGINT", "", SIGINT, SIGINT}, {"SIGTERM", "", SIGTERM, SIGTERM},
+      {"a key", "x", 0, 0},           {"Ctrl+C", "\x03", 0, 0},
+      {"SIGINT", "", SIGINT, 0},      {"SIGTERM", "", SIGTERM, SIGTERM},
       {"SIGHUP", "", SIGHUP, SIGHUP}, {"SIGQUIT", "", SIGQUIT, SIGQUIT},
   };
   for (const Case& c : cases) {

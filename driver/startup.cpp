@@ -3,8 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/load_config.h"
+#include "driver/call_sites.h"
+#include "platform/fatal.h"
 #include "state/created_files_note.h"
 
 namespace ndr {
@@ -17,6 +20,13 @@ std::string AddTrailingBackslash(std::string_view path) {
 
 void StartUp(RunState& state) {
   const std::optional<std::string> nodedues = state.platform.Environment("NODEDUES");
+  // A value that the code page cannot hold would name another directory, or none; nothing is
+  // created in either.
+  if (std::string loss = state.platform.EnvironmentLoss("NODEDUES"); !loss.empty()) {
+    state.platform.RecordFailure({ErrorCode::kPathNotFound, "take the data directory from",
+                                  "NODEDUES", "its value holds " + std::move(loss)});
+    Fatal(ErrorCode::kPathNotFound, kSiteDataDirectoryNotInCodePage);
+  }
   state.data_dir = nodedues.value_or(std::string());
   if (!state.data_dir.empty()) state.data_dir = AddTrailingBackslash(state.data_dir);
 

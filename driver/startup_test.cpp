@@ -113,5 +113,34 @@ TEST_F(StartUpTest, NegativeHomeNetWithZoneZeroIsABadRecordNumber) {
   }
 }
 
+// A host whose code page lacks a character of NODEDUES (Windows): the value would name another
+// directory, so the run ends before anything is created, with the variable named.
+class LossyEnvironmentPlatform : public FakePlatform {
+ public:
+  std::string EnvironmentLoss(std::string_view name) override {
+    return name == "NODEDUES" ? "U+0100, which code page 437 cannot hold" : "";
+  }
+};
+
+TEST(StartUpLossTest, ANodeduesValueTheCodePageCannotHoldIsPathNotFound) {
+  LossyEnvironmentPlatform platform;
+  platform.AddDirectory("C:\?PFEL");
+  platform.environment["NODEDUES"] = "C:\?PFEL";
+  RunState state(platform);
+  testing::ScopedFatalThrows fatal_throws;
+  try {
+    StartUp(state);
+    FAIL() << "no fatal error";
+  } catch (const testing::FatalError& error) {
+    EXPECT_EQ(error.code, ErrorCode::kPathNotFound);
+  }
+  const HostFailure failure = platform.TakeLastFailure();
+  EXPECT_EQ(failure.code, ErrorCode::kPathNotFound);
+  EXPECT_EQ(failure.path, "NODEDUES");
+  EXPECT_EQ(failure.reason, "its value holds U+0100, which code page 437 cannot hold");
+  EXPECT_TRUE(platform.Names("C:\?PFEL").empty());
+  EXPECT_FALSE(platform.HasFile("NODEDUES.CFG"));
+}
+
 }  // namespace
 }  // namespace ndr

@@ -158,6 +158,10 @@ class Platform {
 
   // The value of the environment entry whose name is exactly `name` (case-sensitive).
   virtual std::optional<std::string> Environment(std::string_view name) = 0;
+  // Why Environment(name) does not give the value whole: the host's words for the first
+  // character that the module's text cannot hold (a code page lacks it), or "" when it gives the
+  // value whole or there is none. Hosts that hand the bytes over unchanged keep this default.
+  virtual std::string EnvironmentLoss(std::string_view /*name*/) { return {}; }
   // What follows the program's name on its command line.
   virtual std::string CommandTail() = 0;
 

@@ -2,6 +2,7 @@
 // program's end and by the signals that end it.
 #include <poll.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ volatile sig_atomic_t g_raw_active = 0;
 volatile sig_atomic_t g_raw_wanted = 0;  // raw mode again after a stop and continue
 volatile sig_atomic_t g_drew = 0;
 bool g_signal_hooks_installed = false;
+volatile sig_atomic_t g_prompt_interrupted = 0;
 
 constexpr char kResetColours[] = "\x1b[0m";
 
@@ -69,6 +71,23 @@ void OnContinue(int) {
   if (g_raw_wanted != 0 && g_raw_active == 0) {
     struct termios raw = RawModesFrom(g_saved_modes);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) g_raw_active = 1;
+  }
+}
+
+// At the fatal prompt SIGINT (Ctrl+C) is the key press: the run has failed already, and the
+// prompt's end gives its exit code, 255.
+void OnPromptInterrupt(int) { g_prompt_interrupted = 1; }
+
+// Waits until a byte can be read or SIGINT has come; SIGINT is blocked by the caller and let
+// through only while waiting, so that none is lost between the check and the wait.
+void AwaitKeyOrInterrupt(const sigset_t& waiting_mask) {
+  while (g_prompt_interrupted == 0) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    const int ready =
+        pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &waiting_mask);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
   }
 }
 
@@ -171,15 +190,47 @@ class PosixTerminal final : public Terminal {
     EnterRawMode();
     // Dropped after the switch, so that no key typed after it can be lost.
     tcflush(STDIN_FILENO, TCIFLUSH);
-    unsigned char key = 0;
-    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
+    AwaitPromptKey();
     // A key that sends several bytes (arrows, function keys) must not leak to the shell.
     tcflush(STDIN_FILENO, TCIFLUSH);
     if (!was_raw) {
       g_raw_wanted = 0;
       RestoreInputModes();
     }
+  }
+
+ private:
+  // One byte of input, or SIGINT. A SIGINT that the parent has us ignore (nohup) or block stays
+  // so.
+  static void AwaitPromptKey() {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigset_t saved_mask;
+    sigprocmask(SIG_BLOCK, &interrupt, &saved_mask);
+    struct sigaction saved_action {};
+    sigaction(SIGINT, nullptr, &saved_action);
+    const bool take_interrupt =
+        saved_action.sa_handler != SIG_IGN && sigismember(&saved_mask, SIGINT) == 0;
+    sigset_t waiting_mask = saved_mask;
+    if (take_interrupt) {
+      struct sigaction prompt {};
+      prompt.sa_handler = OnPromptInterrupt;  // no SA_RESTART: the wait must end
+      sigemptyset(&prompt.sa_mask);
+      sigaction(SIGINT, &prompt, nullptr);
+      sigdelset(&waiting_mask, SIGINT);
+    }
+    g_prompt_interrupted = 0;
+    AwaitKeyOrInterrupt(waiting_mask);
+    if (g_prompt_interrupted == 0) {
+      unsigned char key = 0;
+      while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+      }
+    }
+    // A SIGINT pending since the key reaches the prompt's handler: it is the same answer.
+    sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    if (take_interrupt) sigaction(SIGINT, &saved_action, nullptr);
+    g_prompt_interrupted = 0;
   }
 };
 

@@ -4,10 +4,13 @@
 // bytes, '?' or another directory.
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/win32_platform.h"
 #include "testing/child_process.h"
+#include "testing/diagnostic_line.h"
 #include "testing/records.h"
 #include "testing/temp_directory.h"
 
@@ -93,6 +96,102 @@ TEST(Win32CodePageTest, TheProgramFindsADataDirectoryNamedInTheOemCodePage) {
   // Nothing went to a directory of another name beside it, nor to the working directory.
   EXPECT_EQ(testing::DirectoryFiles(root.path()).size(), 0u);
   EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
+}
+
+// Best fit would give a look-alike that the code page has: A with macron as A, full-width dots
+// and backslash as "..\". What the code page lacks is no character of a path.
+TEST(Win32CodePageTest, LookAlikesAreNotTheCharactersTheyResemble) {
+  NDR_REQUIRE_CODE_PAGES_437_AND_1252();
+  struct Case {
+    std::wstring text;
+    std::string want;                      // OemFromWide
+    std::optional<char32_t> want_missing;  // FirstCharacterNotInOem
+  } cases[] = {
+      {L"C:\\DATA\\NET", "C:\\DATA\\NET", std::nullopt},
+      {L"C:\\Who?", "C:\\Who?", std::nullopt},  // a question mark of its own is no loss
+      {kWideName, kOemName, std::nullopt},
+      {L"Z:\\tmp\\x\\\u0100pfel", "Z:\\tmp\\x\\?pfel", 0x0100},
+      {L"\uFF0E\uFF0E\uFF3Cdata", "???data", 0xFF0E},
+      {L"net \u00C4\u2126", "net \x8E?", 0x2126},  // Ohm sign: 437 has only the Omega letter
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OemFromWide(c.text), c.want) << c.want;
+    EXPECT_EQ(FirstCharacterNotInOem(c.text), c.want_missing) << c.want;
+  }
+  // One character in two UTF-16 units.
+  EXPECT_EQ(FirstCharacterNotInOem(L"smile \U0001F600"), 0x1F600);
+  // Nor is a look-alike of a variable's name that name.
+  EXPECT_EQ(LookUpEnvironmentBlock(L"\uFF2EODEDUES=C:\\LOOK\0\0", "NODEDUES"), std::nullopt);
+}
+
+// NODEDUES that the code page cannot hold names no directory the DOS module could reach: the run
+// ends at once, names the variable and the character, and creates nothing, neither in the
+// look-alike's directory nor anywhere else.
+TEST(Win32CodePageTest, ANodeduesValueTheCodePageCannotHoldIsPathNotFound) {
+  NDR_REQUIRE_CODE_PAGES_437_AND_1252();
+  struct Case {
+    std::string name;
+    std::string value;  // UTF-8; relative ones from root\work
+    std::string character;
+  } cases[] = {
+      {"A with macron", "@\\\xC4\x80pfel", "U+0100"},
+      {"full-width dots and backslash",
+       "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBC"
+       "Apfel",
+       "U+FF0E"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDirectory root;
+    const std::string config =
+        testing::ConfigRecordBytes(0, 0, 2, 250) + testing::ConfigRecordBytes(2, 250);
+    fs::create_directory(root.path() / "Apfel");
+    fs::create_directory(root.path() / "work");
+    testing::WriteFileBytes(root.path() / "Apfel" / "NODEDUES.CFG", config);
+    std::string value = c.value;
+    if (value.starts_with("@")) value = root.path().string() + value.substr(1);
+
+    testing::ChildRequest request;
+    request.program = NDR_PROGRAM_PATH;
+    request.environment = {{"NODEDUES", value}};
+    request.working_directory = (root.path() / "work").string();
+    const testing::ChildResult result = testing::RunChild(request);
+
+    EXPECT_EQ(result.exit_code, 255) << c.name;
+    EXPECT_EQ(result.standard_output,
+              "\r\nPath not found in line No line number in module NDR-0003 at address "
+              "1000:0020\r\n")
+        << c.name;
+    EXPECT_EQ(result.standard_error,
+              testing::DiagnosticLine("cannot take the data directory from NODEDUES: its value "
+                                      "holds " +
+                                      c.character + ", which code page 437 cannot hold"))
+        << c.name;
+    EXPECT_EQ(testing::DirectoryFiles(root.path() / "Apfel"),
+              (std::map<std::string, std::string>{{"NODEDUES.CFG", config}}))
+        << c.name;
+    EXPECT_EQ(root.Names(), (std::set<std::string>{"Apfel", "work"})) << c.name;
+    EXPECT_TRUE(root.Names("work").empty()) << c.name;
+  }
+}
+
+// A command line holds what Windows holds; what the code page lacks becomes '?', as the system's
+// own conversion gives it, never a look-alike: full-width digits are no net number.
+TEST(Win32CodePageTest, CommandLineCharactersTheCodePageLacksAreQuestionMarks) {
+  NDR_REQUIRE_CODE_PAGES_437_AND_1252();
+  testing::TempDirectory data;
+  testing::WriteFileBytes(data.path() / "NODEDUES.CFG", testing::ConfigRecordBytes(0, 0, 2, 100) +
+                                                            testing::ConfigRecordBytes(2, 100) +
+                                                            testing::ConfigRecordBytes(2, 250));
+  testing::ChildRequest request;
+  request.program = NDR_PROGRAM_PATH;
+  request.arguments = {"\xEF\xBC\x92\xEF\xBC\x95\xEF\xBC\x90"};  // full-width 250
+  request.environment = {{"NODEDUES", data.path().string()}};
+  request.working_directory = data.path().string();
+  const testing::ChildResult result = testing::RunChild(request);
+  EXPECT_EQ(result.exit_code, 0);
+  const std::optional<std::string> list = testing::ReadFileBytes(data.path() / "NDR-0003.TXT");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->find("NET 250"), std::string::npos) << *list;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #undef CreateFile
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -69,7 +70,7 @@ constexpr DWORD kShareWhileWriting = FILE_SHARE_READ;
 // ascending order: told so, the cache (and a share's client) fetches ahead in larger pieces.
 HANDLE OpenPath(const std::wstring& path, DWORD access, DWORD disposition,
                 DWORD share = kShareWithOthers) {
-  return ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
+  return ::CreateFileW(HostCallPath(path).c_str(), access, share, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
@@ -144,6 +145,29 @@ std::string HostReason(std::uint32_t win32_error) {
   return OemFromWide(reason);
 }
 
+std::wstring HostCallPath(const std::wstring& path) {
+  constexpr std::wstring_view kVerbatim = L"\\\\?\\";
+  constexpr std::wstring_view kDevice = L"\\\\.\\";
+  if (path.starts_with(kVerbatim) || path.starts_with(kDevice)) return path;
+  // The system's own reading of a path (the current directory, "." and "..", slashes, trailing
+  // dots and blanks); past the prefix the system reads nothing more.
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return path;
+  full.resize(written);
+  const bool drive =
+      full.size() >= 3 &&
+      ((full[0] >= L'A' && full[0] <= L'Z') || (full[0] >= L'a' && full[0] <= L'z')) &&
+      full[1] == L':' && full[2] == L'\\';
+  if (drive) return std::wstring(kVerbatim) + full;
+  if (full.starts_with(L"\\\\") && !full.starts_with(kVerbatim) && !full.starts_with(kDevice)) {
+    return std::wstring(kVerbatim) + L"UNC" + full.substr(1);  // \\server\share
+  }
+  return path;  // a device (NUL, CON, COM1), which the prefix would make a file name
+}
+
 std::string DisplayPath(const std::wstring& path) {
   const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (length == 0) return OemFromWide(path);
@@ -185,12 +209,40 @@ std::wstring WideFromOem(std::string_view bytes) {
 
 std::string OemFromWide(std::wstring_view text) {
   if (text.empty()) return {};
+  // No best fit: a look-alike (A with macron for A, a full-width stop for a dot) would name
+  // another file. What the code page lacks becomes its default character, '?'.
   const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_OEMCP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int length = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr,
+                                         0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_OEMCP, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), size, bytes.data(), length,
+                      nullptr, nullptr);
   return bytes;
+}
+
+std::optional<char32_t> FirstCharacterNotInOem(std::wstring_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const bool pair =
+        IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1]);
+    const int units = pair ? 2 : 1;
+    char bytes[8];
+    BOOL used_default = FALSE;
+    const int length = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data() + i, units,
+                                           bytes, sizeof bytes, nullptr, &used_default);
+    if (length == 0 || used_default) {
+      if (!pair) return static_cast<char32_t>(text[i]);
+      return 0x10000 + ((static_cast<char32_t>(text[i]) - 0xD800) << 10) +
+             (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+    }
+    i += static_cast<std::size_t>(units);
+  }
+  return std::nullopt;
+}
+
+std::string ReasonNotInOem(char32_t character) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  return std::string(code) + ", which code page " + std::to_string(GetOEMCP()) + " cannot hold";
 }
 
 std::wstring CommandTailFromCommandLine(std::wstring_view command_line) {
@@ -210,15 +262,16 @@ std::wstring CommandTailFromCommandLine(std::wstring_view command_line) {
   return tail;
 }
 
-std::optional<std::string> LookUpEnvironmentBlock(const wchar_t* block, std::string_view name) {
+std::optional<std::wstring> LookUpEnvironmentBlock(const wchar_t* block, std::string_view name) {
   if (block == nullptr) return std::nullopt;
   for (const wchar_t* entry = block; *entry != L'\0';) {
     const std::wstring_view wide_entry(entry);
     entry += wide_entry.size() + 1;
-    // Converted whole, so that the name is compared in the same bytes the value is given in.
-    const std::string text = OemFromWide(wide_entry);
-    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
-      return text.substr(name.size() + 1);
+    // Compared in the module's bytes, as the value will be given; no look-alike is the name.
+    const std::size_t equals = wide_entry.find(L'=', 1);
+    if (equals == std::wstring_view::npos) continue;
+    if (OemFromWide(wide_entry.substr(0, equals)) == name) {
+      return std::wstring(wide_entry.substr(equals + 1));
     }
   }
   return std::nullopt;
@@ -424,11 +477,24 @@ void Win32Platform::HostCloseAll() {
   paths_.clear();
 }
 
-std::optional<std::string> Win32Platform::Environment(std::string_view name) {
+std::optional<std::wstring> Win32Platform::WideEnvironment(std::string_view name) {
   wchar_t* block = GetEnvironmentStringsW();
-  std::optional<std::string> value = LookUpEnvironmentBlock(block, name);
+  std::optional<std::wstring> value = LookUpEnvironmentBlock(block, name);
   if (block != nullptr) FreeEnvironmentStringsW(block);
   return value;
+}
+
+std::optional<std::string> Win32Platform::Environment(std::string_view name) {
+  const std::optional<std::wstring> value = WideEnvironment(name);
+  if (!value.has_value()) return std::nullopt;
+  return OemFromWide(*value);
+}
+
+std::string Win32Platform::EnvironmentLoss(std::string_view name) {
+  const std::optional<std::wstring> value = WideEnvironment(name);
+  if (!value.has_value()) return {};
+  const std::optional<char32_t> lost = FirstCharacterNotInOem(*value);
+  return lost.has_value() ? ReasonNotInOem(*lost) : std::string();
 }
 
 std::string Win32Platform::CommandTail() { return command_tail_; }

@@ -20,22 +20,33 @@ namespace ndr {
 ErrorCode ErrorFromWin32Error(std::uint32_t win32_error);
 
 // Text between the module and Windows: the module's bytes are the OEM code page (437 on a DOS
-// machine of the package's users), Windows speaks UTF-16.
+// machine of the package's users), Windows speaks UTF-16. A character that the code page lacks
+// becomes '?', never a look-alike that the code page has.
 std::wstring WideFromOem(std::string_view bytes);
 std::string OemFromWide(std::wstring_view text);
+// The first character of `text` (a code point; a pair of surrogates is one) that the OEM code
+// page lacks; nothing when it holds them all.
+std::optional<char32_t> FirstCharacterNotInOem(std::wstring_view text);
+// "U+0100, which code page 437 cannot hold", in the host's current OEM code page.
+std::string ReasonNotInOem(char32_t character);
 
 // What follows the program's name on a raw Windows command line, cut at the first CR. The name
 // ends at the first blank or tab outside double quotes, as the C runtime reads it; the separator
 // that follows it is part of the tail, as on DOS.
 std::wstring CommandTailFromCommandLine(std::wstring_view command_line);
 
-// The value of the entry named exactly `name` (byte for byte) in an environment block of
-// "NAME=value" entries, each ended by a NUL, the block by an empty entry. Windows matches names
-// without regard to case; the module does not.
-std::optional<std::string> LookUpEnvironmentBlock(const wchar_t* block, std::string_view name);
+// The value, as Windows holds it, of the entry named exactly `name` (in OEM bytes) in an
+// environment block of "NAME=value" entries, each ended by a NUL, the block by an empty entry.
+// Windows matches names without regard to case; the module does not.
+std::optional<std::wstring> LookUpEnvironmentBlock(const wchar_t* block, std::string_view name);
 
 // The system's own text for a Win32 error, without its line end, in the OEM code page.
 std::string HostReason(std::uint32_t win32_error);
+// The form of `path` that the file calls are given: its full path behind the \\?\ prefix
+// (\\?\UNC\ for a share), so that paths past MAX_PATH (260) work without the system's long-path
+// setting. Devices (NUL, CON, \\.\ paths) and paths that have a prefix stay as they are. Shown to
+// no one: users see DisplayPath.
+std::wstring HostCallPath(const std::wstring& path);
 // The full path of `path` as a user writes it (drive, backslashes), in the OEM code page.
 std::string DisplayPath(const std::wstring& path);
 
@@ -70,6 +81,7 @@ class Win32Platform final : public Platform {
                     std::span<const std::uint8_t> bytes) override;
 
   std::optional<std::string> Environment(std::string_view name) override;
+  std::string EnvironmentLoss(std::string_view name) override;
   std::string CommandTail() override;
 
   std::string HostPathOf(FileHandle handle) override;
@@ -90,6 +102,7 @@ class Win32Platform final : public Platform {
     std::wstring path;
   };
 
+  std::optional<std::wstring> WideEnvironment(std::string_view name);
   FileHandle Adopt(void* file, std::wstring path);
   // Records the failure in GetLastError() of an operation on `handle`.
   ErrorCode FailedOn(FileHandle handle, std::string_view operation);

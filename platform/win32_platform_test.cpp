@@ -217,8 +217,8 @@ TEST(Win32EnvironmentTest, TheFirstMatchingEntryOfTheBlockCounts) {
   const wchar_t block[] =
       L"=C:=C:\\WORK\0nodedues=lower\0NODEDUES=C:\\FIRST\0"
       L"NODEDUES=C:\\SECOND\0\0";
-  EXPECT_EQ(LookUpEnvironmentBlock(block, "NODEDUES"), "C:\\FIRST");
-  EXPECT_EQ(LookUpEnvironmentBlock(block, "=C:"), "C:\\WORK");
+  EXPECT_EQ(LookUpEnvironmentBlock(block, "NODEDUES"), L"C:\\FIRST");
+  EXPECT_EQ(LookUpEnvironmentBlock(block, "=C:"), L"C:\\WORK");
   EXPECT_EQ(LookUpEnvironmentBlock(block, "PATH"), std::nullopt);
   EXPECT_EQ(LookUpEnvironmentBlock(nullptr, "PATH"), std::nullopt);
 }

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -27,6 +28,10 @@ bool g_input_mode_changed = false;
 bool g_output_mode_changed = false;
 bool g_drew = false;
 bool g_control_handler_installed = false;
+// While the fatal prompt waits, Ctrl+C and Ctrl+Break are its key press: the control handler,
+// on a thread of its own, wakes the wait through this event.
+std::atomic<bool> g_prompt_waiting{false};
+HANDLE g_prompt_key = nullptr;
 
 HANDLE Input() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE Output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
@@ -89,8 +94,14 @@ void RestoreNow() {
 }
 
 // Ctrl+C, Ctrl+Break, a closed console window, a logoff or shutdown: the modes go back, then the
-// next handler (in the end the system's) ends the process as it would have.
-BOOL WINAPI OnControlEvent(DWORD /*event*/) {
+// next handler (in the end the system's) ends the process as it would have. At the fatal prompt
+// Ctrl+C and Ctrl+Break answer it instead: the run has failed already, and the system's end
+// would give the Ctrl+C status (which "if errorlevel 1" misses) in place of 255.
+BOOL WINAPI OnControlEvent(DWORD event) {
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && g_prompt_waiting.load()) {
+    SetEvent(g_prompt_key);
+    return TRUE;
+  }
   RestoreNow();
   return FALSE;
 }
@@ -190,9 +201,34 @@ class Win32ConsoleKeyboard final : public Keyboard {
   std::deque<std::string> keys_;
 };
 
+// The prompt's wait: one key press, or Ctrl+C or Ctrl+Break through the control handler.
+void WaitForPromptKey(HANDLE input) {
+  const HANDLE waits[] = {input, g_prompt_key};
+  const DWORD wait_count = g_prompt_key != nullptr ? 2 : 1;
+  for (;;) {
+    const DWORD woken = WaitForMultipleObjects(wait_count, waits, FALSE, INFINITE);
+    if (woken != WAIT_OBJECT_0) return;  // Ctrl+C, Ctrl+Break, or a wait that failed
+    // Only what is waiting is read, so that the read never blocks past a Ctrl+C.
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(input, &waiting)) return;
+    if (waiting == 0) continue;
+    INPUT_RECORD record{};
+    DWORD n = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &n)) return;
+    if (n == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
+      return;
+    }
+  }
+}
+
 class Win32Terminal final : public Terminal {
  public:
-  bool InputIsTerminal() override { return IsConsole(Input()); }
+  // A console started without a window (CREATE_NO_WINDOW, as front ends start console programs)
+  // takes no keys from anyone: the fatal prompt would wait forever.
+  bool InputIsTerminal() override {
+    return ConsoleTakesKeys(IsConsole(Input()), GetConsoleWindow() != nullptr);
+  }
   bool OutputIsTerminal() override { return IsConsole(Output()); }
 
   void WriteBytes(std::string_view bytes) override {
@@ -244,18 +280,15 @@ class Win32Terminal final : public Terminal {
   void WaitForKeyPress() override {
     HANDLE input = Input();
     if (!IsConsole(input)) return;
+    if (g_prompt_key == nullptr) g_prompt_key = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_prompt_key != nullptr) ResetEvent(g_prompt_key);
+    InstallExitHook();
+    g_prompt_waiting.store(true);
     const bool was_raw = g_input_mode_changed;
     EnterRawMode();
     FlushConsoleInputBuffer(input);
-    for (;;) {
-      INPUT_RECORD record{};
-      DWORD n = 0;
-      if (!ReadConsoleInputW(input, &record, 1, &n)) break;
-      if (n == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
-          !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
-        break;
-      }
-    }
+    WaitForPromptKey(input);
+    g_prompt_waiting.store(false);
     // The key's release, and any repeat, must not reach the shell.
     FlushConsoleInputBuffer(input);
     if (!was_raw) RestoreInputMode();
@@ -306,6 +339,10 @@ std::string Extended(std::uint8_t scan_code) {
 }
 
 }  // namespace
+
+bool ConsoleTakesKeys(bool input_is_console, bool console_has_window) {
+  return input_is_console && console_has_window;
+}
 
 bool IsModifierKey(std::uint16_t virtual_key) {
   switch (virtual_key) {

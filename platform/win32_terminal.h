@@ -27,6 +27,10 @@ struct KeyModifiers {
 std::string PcKeyFromKeyEvent(std::uint16_t virtual_key, std::uint16_t scan_code,
                               char16_t character, KeyModifiers modifiers);
 
+// Whether a person can type at the console on standard input: it is a console, and it has a
+// window. One made with CREATE_NO_WINDOW has none; the fatal prompt does not wait on it.
+bool ConsoleTakesKeys(bool input_is_console, bool console_has_window);
+
 // Shift, Ctrl, Alt, the Windows and menu keys and the lock keys: alone they are no key press.
 bool IsModifierKey(std::uint16_t virtual_key);
 

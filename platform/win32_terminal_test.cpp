@@ -9,9 +9,14 @@
 #endif
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/child_process.h"
+#include "testing/temp_directory.h"
+#include "testing/win32_console_child.h"
 
 namespace ndr {
 namespace {
@@ -66,6 +71,67 @@ TEST(Win32KeyTest, KeyEventsGiveThePcKeyCodes) {
     EXPECT_EQ(PcKeyFromKeyEvent(c.virtual_key, c.scan_code, c.character, c.modifiers), c.want)
         << c.name;
   }
+}
+
+// Whether the fatal prompt waits: only where a person can type. Wine gives no console a window
+// (it runs them all without one here), so the case of a window is shown here alone.
+TEST(Win32PromptTest, OnlyAConsoleWithAWindowTakesKeys) {
+  struct Case {
+    bool input_is_console;
+    bool console_has_window;
+    bool want;
+  } cases[] = {
+      {true, true, true},     // a console window, Windows Terminal
+      {true, false, false},   // CREATE_NO_WINDOW: no one sees it, no one types
+      {false, true, false},   // input from a file or pipe
+      {false, false, false},  // DETACHED_PROCESS with redirected input
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConsoleTakesKeys(c.input_is_console, c.console_has_window), c.want)
+        << "console " << c.input_is_console << ", window " << c.console_has_window;
+  }
+}
+
+// A front end starts the program on a console without a window; a failing run must not wait
+// there for a key that no one can press.
+TEST(Win32PromptTest, AFailingRunOnAConsoleWithoutAWindowEndsAtOnce) {
+  testing::TempDirectory dir;
+  testing::ChildRequest request;
+  request.program = NDR_PROGRAM_PATH;
+  request.environment = {{"NODEDUES", (dir.path() / "missing").string()}};
+  request.working_directory = dir.path().string();
+  const testing::HiddenConsoleResult result = testing::RunOnHiddenConsole(request, 30000);
+  EXPECT_FALSE(result.timed_out) << "the run waited for a key on a console no one sees";
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+// The prompt's key wait, run by a probe on a console of its own (tests/win32_console). Ctrl+C
+// and Ctrl+Break answer it as a key does: the run has failed already, and the system's own end
+// of the process would give the Ctrl+C status in place of 255.
+testing::ChildResult RunKeyWaitProbe(const std::string& how) {
+  testing::ChildRequest request;
+  request.program = NDR_KEY_WAIT_PROBE_PATH;
+  request.arguments = {how};
+  return testing::RunChild(request);
+}
+
+constexpr char kWaitEnded[] = "the wait ended; the input mode is what it was\r\n";
+
+TEST(Win32PromptTest, AKeyOrCtrlCAtTheKeyWaitIsItsKeyPress) {
+  for (const std::string how : {"key", "ctrl-c"}) {
+    const testing::ChildResult result = RunKeyWaitProbe(how);
+    EXPECT_EQ(result.standard_error, kWaitEnded) << how;
+    EXPECT_EQ(result.exit_code, 0) << how;
+  }
+}
+
+TEST(Win32PromptTest, CtrlBreakAtTheKeyWaitIsItsKeyPress) {
+  const testing::ChildResult result = RunKeyWaitProbe("ctrl-break");
+  // Wine raises no Ctrl+Break event (GenerateConsoleCtrlEvent fails); Windows does.
+  if (result.exit_code == 77) GTEST_SKIP() << result.standard_error;
+  EXPECT_EQ(result.standard_error, kWaitEnded);
+  EXPECT_EQ(result.exit_code, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/child_process.h"
+#include "testing/win32_console_child.h"
 
 namespace ndr::testing {
 namespace {
@@ -115,30 +116,42 @@ void ReadUntilEnded(HANDLE process, HANDLE output, HANDLE error, ChildResult& re
   }
 }
 
+// The program resolved here, so that the child's working directory has no say in which program
+// runs; its command line, and its environment block made of the request alone.
+struct ChildLaunch {
+  std::wstring program;
+  std::wstring command_line;
+  std::wstring environment;
+  std::wstring directory;
+};
+
+ChildLaunch LaunchOf(const ChildRequest& request) {
+  ChildLaunch launch;
+  const std::wstring given = Wide(request.program);
+  launch.program.assign(MAX_PATH, L'\0');
+  const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, launch.program.data(), nullptr);
+  if (length == 0 || length >= MAX_PATH) Fail("GetFullPathName " + request.program);
+  launch.program.resize(length);
+
+  AppendQuoted(launch.command_line, launch.program);
+  for (const std::string& argument : request.arguments) {
+    launch.command_line += L' ';
+    AppendQuoted(launch.command_line, Wide(argument));
+  }
+  for (const auto& [name, value] : request.environment) {
+    launch.environment += Wide(name + "=" + value);
+    launch.environment += L'\0';
+  }
+  launch.environment += L'\0';
+  if (request.environment.empty()) launch.environment += L'\0';
+  launch.directory = Wide(request.working_directory);
+  return launch;
+}
+
 }  // namespace
 
 ChildResult RunChild(const ChildRequest& request) {
-  // Resolved here, so that the child's working directory has no say in which program runs.
-  const std::wstring given = Wide(request.program);
-  std::wstring program(MAX_PATH, L'\0');
-  const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, program.data(), nullptr);
-  if (length == 0 || length >= MAX_PATH) Fail("GetFullPathName " + request.program);
-  program.resize(length);
-
-  std::wstring command_line;
-  AppendQuoted(command_line, program);
-  for (const std::string& argument : request.arguments) {
-    command_line += L' ';
-    AppendQuoted(command_line, Wide(argument));
-  }
-  std::wstring environment;
-  for (const auto& [name, value] : request.environment) {
-    environment += Wide(name + "=" + value);
-    environment += L'\0';
-  }
-  environment += L'\0';
-  if (request.environment.empty()) environment += L'\0';
-
+  ChildLaunch launch = LaunchOf(request);
   // A child inherits every inheritable handle of this process: while one thread starts a child,
   // another's must not, or each would hold the other's pipes open.
   std::unique_lock<std::mutex> starting(g_starting_children);
@@ -164,14 +177,14 @@ ChildResult RunChild(const ChildRequest& request) {
   HANDLE* const standard[] = {&startup.hStdInput, &startup.hStdOutput, &startup.hStdError};
   for (const int closed : request.closed_standard_files) *standard[closed] = nullptr;
   PROCESS_INFORMATION process{};
-  const std::wstring directory = Wide(request.working_directory);
   ChildResult result;
   // A child without some standard handle gets no console at all: a console of its own would
   // stand in for the missing handles (Wine does so), and no key would ever answer its prompt.
   const DWORD console = request.closed_standard_files.empty() ? CREATE_NO_WINDOW : DETACHED_PROCESS;
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | console, environment.data(),
-                      directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+  if (!CreateProcessW(launch.program.c_str(), launch.command_line.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT | console, launch.environment.data(),
+                      launch.directory.empty() ? nullptr : launch.directory.c_str(), &startup,
+                      &process)) {
     result.exit_code = 127;
     result.standard_error =
         "cannot execute the program: Win32 error " + std::to_string(GetLastError()) + "\n";
@@ -195,6 +208,33 @@ ChildResult RunChild(const ChildRequest& request) {
   } else {
     result.exit_code = static_cast<int>(status);
   }
+  return result;
+}
+
+HiddenConsoleResult RunOnHiddenConsole(const ChildRequest& request, int timeout_ms) {
+  ChildLaunch launch = LaunchOf(request);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // Nothing inherited and no standard handles given: the child's are its new console's.
+  if (!CreateProcessW(launch.program.c_str(), launch.command_line.data(), nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, launch.environment.data(),
+                      launch.directory.empty() ? nullptr : launch.directory.c_str(), &startup,
+                      &process)) {
+    Fail("CreateProcess " + request.program);
+  }
+  OwnedHandle process_handle(process.hProcess);
+  OwnedHandle thread_handle(process.hThread);
+  HiddenConsoleResult result;
+  if (WaitForSingleObject(process_handle.get(), static_cast<DWORD>(timeout_ms)) != WAIT_OBJECT_0) {
+    result.timed_out = true;
+    TerminateProcess(process_handle.get(), 1);
+    WaitForSingleObject(process_handle.get(), INFINITE);
+    return result;
+  }
+  DWORD status = 0;
+  if (!GetExitCodeProcess(process_handle.get(), &status)) Fail("GetExitCodeProcess");
+  result.exit_code = static_cast<int>(status);
   return result;
 }
 
