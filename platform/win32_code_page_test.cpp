@@ -166,32 +166,28 @@ TEST(Win32CodePageTest, ANodeduesValueTheCodePageCannotHoldIsPathNotFound) {
                                       "holds " +
                                       c.character + ", which code page 437 cannot hold"))
         << c.name;
-    EXPECT_EQ(testing::DirectoryFiles(root.path() / "Apfel"),
-              (std::map<std::string, std::string>{{"NODEDUES.CFG", config}}))
-        << c.name;
+    EXPECT_EQ(root.Names("Apfel"), (std::set<std::string>{"NODEDUES.CFG"})) << c.name;
+    EXPECT_TRUE(testing::ReadFileBytes(root.path() / "Apfel" / "NODEDUES.CFG") == config) << c.name;
     EXPECT_EQ(root.Names(), (std::set<std::string>{"Apfel", "work"})) << c.name;
     EXPECT_TRUE(root.Names("work").empty()) << c.name;
   }
 }
 
 // A command line holds what Windows holds; what the code page lacks becomes '?', as the system's
-// own conversion gives it, never a look-alike: full-width digits are no net number.
+// own conversion gives it, never a look-alike: full-width letters are not the word RCF.
 TEST(Win32CodePageTest, CommandLineCharactersTheCodePageLacksAreQuestionMarks) {
   NDR_REQUIRE_CODE_PAGES_437_AND_1252();
   testing::TempDirectory data;
-  testing::WriteFileBytes(data.path() / "NODEDUES.CFG", testing::ConfigRecordBytes(0, 0, 2, 100) +
-                                                            testing::ConfigRecordBytes(2, 100) +
+  testing::WriteFileBytes(data.path() / "NODEDUES.CFG", testing::ConfigRecordBytes(0, 0, 2, 250) +
                                                             testing::ConfigRecordBytes(2, 250));
   testing::ChildRequest request;
   request.program = NDR_PROGRAM_PATH;
-  request.arguments = {"\xEF\xBC\x92\xEF\xBC\x95\xEF\xBC\x90"};  // full-width 250
+  request.arguments = {"\xEF\xBC\xB2\xEF\xBC\xA3\xEF\xBC\xA6"};  // full-width RCF
   request.environment = {{"NODEDUES", data.path().string()}};
   request.working_directory = data.path().string();
   const testing::ChildResult result = testing::RunChild(request);
   EXPECT_EQ(result.exit_code, 0);
-  const std::optional<std::string> list = testing::ReadFileBytes(data.path() / "NDR-0003.TXT");
-  ASSERT_TRUE(list.has_value());
-  EXPECT_EQ(list->find("NET 250"), std::string::npos) << *list;
+  EXPECT_EQ(testing::ReadFileBytes(data.path() / "NDR-0003.TXT"), "");  // no title line
 }
 
 }  // namespace
