@@ -6,12 +6,11 @@
 #include "config/call_sites.h"
 #include "platform/file_rules.h"
 #include "platform/little_endian.h"
+#include "text/truth_value.h"
 
 namespace ndr {
 namespace {
 
-constexpr float kTrue = -1.0F;
-constexpr float kFalse = 0.0F;
 constexpr auto kRecordBytes = static_cast<std::int64_t>(kConfigRecordSizeBytes);
 
 // Whole numbers in 16-bit range arrive here; rounding to even is how reals become integers.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/byte_text.h"
+
 namespace ndr {
 namespace {
 
@@ -61,7 +63,7 @@ void FailBadRecordNumber(Platform& platform, FileHandle file, std::int64_t recor
   } else {
     const std::string index_path = platform.HostPathOf(index);
     reason += "entry " + std::to_string(entry) + " of ";
-    reason += index_path.substr(index_path.find_last_of("/\\") + 1);
+    reason += LastPathComponent(index_path);
   }
   reason += ')';
   Fatal(Failure(ErrorCode::kBadRecordNumber, "read record " + std::to_string(record_number) + " of",

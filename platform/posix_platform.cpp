@@ -2,7 +2,6 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 
 #include "platform/host_platform.h"
 #include "platform/posix_mapped_file.h"
+#include "platform/posix_write_all.h"
 
 extern char** environ;
 
@@ -352,18 +352,8 @@ Status PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                               std::span<const std::uint8_t> bytes) {
   const int fd = DescriptorOf(handle);
   if (fd < 0 || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
-  std::size_t done_bytes = 0;
-  while (done_bytes < bytes.size()) {
-    const ssize_t n =
-        pwrite(fd, bytes.data() + done_bytes, bytes.size() - done_bytes,
-               static_cast<off_t>(offset_bytes + static_cast<std::int64_t>(done_bytes)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return FailedOn(handle, "write", errno);
-    }
-    if (n == 0) return FailedOn(handle, "write", ENOSPC);  // the device takes no more
-    done_bytes += static_cast<std::size_t>(n);
-  }
+  const int failure = WriteAll(fd, bytes.data(), bytes.size(), offset_bytes, WhenBlocked::kWait);
+  if (failure != 0) return FailedOn(handle, "write", failure);
   return {};
 }
 
@@ -403,33 +393,13 @@ std::optional<std::string> PosixPlatform::Environment(std::string_view name) {
 std::string PosixPlatform::CommandTail() { return command_tail_; }
 
 void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
-  std::size_t done_bytes = 0;
-  while (done_bytes < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done_bytes, bytes.size() - done_bytes);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-        poll(&ready, 1, -1);
-        continue;
-      }
-      return;  // nowhere left to report it
-    }
-    if (n == 0) return;
-    done_bytes += static_cast<std::size_t>(n);
-  }
+  // A failure drops the rest: there is nowhere left to report it.
+  static_cast<void>(WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), -1, WhenBlocked::kWait));
 }
 
 void PosixPlatform::WriteStandardError(std::string_view bytes) {
-  std::size_t done_bytes = 0;
-  while (done_bytes < bytes.size()) {
-    const ssize_t n = write(STDERR_FILENO, bytes.data() + done_bytes, bytes.size() - done_bytes);
-    if (n < 0 && errno == EINTR) continue;
-    // A standard error that would block, or takes nothing, loses the line: it must not stop
-    // the run.
-    if (n <= 0) return;
-    done_bytes += static_cast<std::size_t>(n);
-  }
+  // A standard error that would block, or takes nothing, loses the line: it must not stop the run.
+  static_cast<void>(WriteAll(STDERR_FILENO, bytes.data(), bytes.size(), -1, WhenBlocked::kDrop));
 }
 
 void PosixPlatform::Exit(int exit_code) { std::exit(exit_code); }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/byte_text.h"
+
 namespace ndr::testing {
 
 FakePlatform::FakePlatform(bool on_terminal)
@@ -38,9 +40,7 @@ std::string FakePlatform::Spelled(std::string_view dos_path) const {
 
 std::string FakePlatform::Key(std::string_view dos_path) const {
   std::string key = Spelled(dos_path);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  AsciiUpperCase(key);
   return key;
 }
 
