@@ -1,4 +1,5 @@
-// Network selection and the run.
+// SelectNetwork (the net from the command text) and RunProgram (start-up, selection, the report,
+// the end).
 #include "driver/run.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-// Start-up and the command text.
+// StartUp (the data directory and the home net from the configuration) and FormCommandText.
 #include "driver/startup.h"
 
 #include <optional>

@@ -51,8 +51,12 @@ void ReadRecordPart(Platform& platform, FileHandle handle, std::int64_t record_l
   const std::int64_t offset_bytes = record_length_bytes * (record_number - 1) + offset_in_record;
   std::size_t got_bytes = 0;
   Check(platform.ReadAt(handle, offset_bytes, part, got_bytes), site);
-  std::fill(part.begin() + static_cast<std::ptrdiff_t>(std::min(got_bytes, part.size())),
-            part.end(), std::uint8_t{0});
+  ZeroPastEnd(part, got_bytes);
+}
+
+void ZeroPastEnd(std::span<std::uint8_t> record, std::size_t got_bytes) {
+  std::fill(record.begin() + static_cast<std::ptrdiff_t>(std::min(got_bytes, record.size())),
+            record.end(), std::uint8_t{0});
 }
 
 void FailBadRecordNumber(Platform& platform, FileHandle file, std::int64_t record_number,

@@ -42,6 +42,10 @@ void ReadRecordPart(Platform& platform, FileHandle handle, std::int64_t record_l
                     std::int64_t record_number, std::int64_t offset_in_record,
                     std::span<std::uint8_t> part, CallSite site);
 
+// The read rule's zero fill: the bytes of `record` from `got_bytes` on, which the end of the file
+// cut off, become zero bytes.
+void ZeroPastEnd(std::span<std::uint8_t> record, std::size_t got_bytes);
+
 // Ends the program with "Bad record number" for record `record_number` of `file`; `entry` (from
 // 1), when not 0, is the entry of the index file `index` that names the record.
 [[noreturn]] void FailBadRecordNumber(Platform& platform, FileHandle file,

@@ -1,4 +1,4 @@
-// MailingListReport.
+// MailingListReport: the result-code file, then the net's mailing list, one line per live record.
 #include "reports/mailing_list.h"
 
 #include <array>

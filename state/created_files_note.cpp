@@ -1,4 +1,4 @@
-// Notes about created files.
+// The standard-error lines that name the configuration or net files a run created empty.
 #include "state/created_files_note.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Node address text.
+// ParseAddress and FormatAddress: node addresses between text and numbers.
 #include "text/address.h"
 
 #include <cstddef>
