@@ -1,4 +1,5 @@
-// Network selection and the run.
+// SelectNetwork (the net from the command text) and RunProgram (start-up, selection, the report,
+// the end).
 #include "driver/run.h"
 
 #include <memory>
@@ -7,6 +8,8 @@
 #include "driver/call_sites.h"
 #include "driver/startup.h"
 #include "platform/fatal.h"
+#include "platform/interrupt.h"
+#include "platform/program_end.h"
 #include "reports/mailing_list.h"
 #include "text/address.h"
 
@@ -19,18 +22,14 @@ void SelectNetwork(RunState& state) {
   float net = 0;
   float node = 0;
   float point = 0;
-  // A number that does not fit its type mark ends the run inside; the line names the text.
-  state.platform.RecordFailure({ErrorCode::kTypeMismatch, "read the address",
-                                "\"" + state.command_text + "\"",
-                                "a number marked % or & does not fit that type"});
   ParseAddress(state.command_text, state.current_zone, state.current_net, zone, net, node, point);
-  state.platform.RecordFailure({});
   state.current_zone = zone;
   state.current_net = net;
 }
 
 void RunProgram(Platform& platform) {
   const FatalPlatformScope fatal_platform(platform);
+  platform.CatchInterrupts();
   try {
     // The record buffers are large; they live on the heap for the whole run.
     const auto state = std::make_unique<RunState>(platform);
@@ -38,11 +37,13 @@ void RunProgram(Platform& platform) {
     SelectNetwork(*state);
     MailingListReport(*state);
   } catch (const std::bad_alloc&) {
-    // The memory of the run is gone with its stack; the files and their buffered output are
-    // the platform's, so the fatal end still writes out what was appended.
+    // The memory of the run is gone with its stack, its writers too: what they held was written
+    // out when they were destroyed.
     Fatal(ErrorCode::kOutOfMemory, kSiteRunOutOfMemory);
   }
-  platform.EndProgram(0);
+  // An interrupt that came once the list was written still ends the run as one.
+  if (const int request = InterruptRequest(); request != 0) EndInterrupted(platform, request, "");
+  EndProgram(platform, 0);
 }
 
 }  // namespace ndr

@@ -1,12 +1,14 @@
-// Start-up and the command text.
+// StartUp (the data directory and the home net from the configuration) and FormCommandText.
 #include "driver/startup.h"
 
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/load_config.h"
 #include "driver/call_sites.h"
+#include "platform/byte_text.h"
 #include "platform/fatal.h"
 #include "state/created_files_note.h"
 
@@ -23,15 +25,16 @@ void StartUp(RunState& state) {
   // A value that the code page cannot hold would name another directory, or none; nothing is
   // created in either.
   if (std::string loss = state.platform.EnvironmentLoss("NODEDUES"); !loss.empty()) {
-    state.platform.RecordFailure({ErrorCode::kPathNotFound, "take the data directory from",
-                                  "NODEDUES", "its value holds " + std::move(loss)});
-    Fatal(ErrorCode::kPathNotFound, kSiteDataDirectoryNotInCodePage);
+    Fatal(Failure(ErrorCode::kPathNotFound, "take the data directory from", "NODEDUES",
+                  "its value holds " + std::move(loss)),
+          kSiteDataDirectoryNotInCodePage);
   }
   state.data_dir = nodedues.value_or(std::string());
   if (!state.data_dir.empty()) state.data_dir = AddTrailingBackslash(state.data_dir);
 
-  LoadConfig(state.platform, state.data_dir, state.config_record, 0, 0);
-  NoteCreatedConfiguration(state, nodedues, state.platform.TakeCreatedFiles());
+  std::vector<CreatedFile> created;
+  LoadConfig(state.platform, state.data_dir, state.config_record, 0, 0, &created);
+  NoteCreatedConfiguration(state, nodedues, created);
   state.current_zone = HomeZone(state.config_record);
   state.current_net = HomeNet(state.config_record);
   LoadConfig(state.platform, state.data_dir, state.config_record, state.current_zone,
@@ -44,9 +47,7 @@ std::string FormCommandText(std::string_view command_tail) {
   const auto first = command_tail.find_first_not_of(' ');
   std::string text(first == std::string_view::npos ? std::string_view()
                                                    : command_tail.substr(first));
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  AsciiUpperCase(text);
   return text;
 }
 

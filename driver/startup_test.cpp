@@ -124,8 +124,8 @@ class LossyEnvironmentPlatform : public FakePlatform {
 
 TEST(StartUpLossTest, ANodeduesValueTheCodePageCannotHoldIsPathNotFound) {
   LossyEnvironmentPlatform platform;
-  platform.AddDirectory("C:\?PFEL");
-  platform.environment["NODEDUES"] = "C:\?PFEL";
+  platform.AddDirectory("C:\\?PFEL");
+  platform.environment["NODEDUES"] = "C:\\?PFEL";
   RunState state(platform);
   testing::ScopedFatalThrows fatal_throws;
   try {
@@ -133,12 +133,11 @@ TEST(StartUpLossTest, ANodeduesValueTheCodePageCannotHoldIsPathNotFound) {
     FAIL() << "no fatal error";
   } catch (const testing::FatalError& error) {
     EXPECT_EQ(error.code, ErrorCode::kPathNotFound);
+    EXPECT_EQ(error.failure.operation, "take the data directory from");
+    EXPECT_EQ(error.failure.path, "NODEDUES");
+    EXPECT_EQ(error.failure.reason, "its value holds U+0100, which code page 437 cannot hold");
   }
-  const HostFailure failure = platform.TakeLastFailure();
-  EXPECT_EQ(failure.code, ErrorCode::kPathNotFound);
-  EXPECT_EQ(failure.path, "NODEDUES");
-  EXPECT_EQ(failure.reason, "its value holds U+0100, which code page 437 cannot hold");
-  EXPECT_TRUE(platform.Names("C:\?PFEL").empty());
+  EXPECT_TRUE(platform.Names("C:\\?PFEL").empty());
   EXPECT_FALSE(platform.HasFile("NODEDUES.CFG"));
 }
 

@@ -4,18 +4,37 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fatal.h"
 #include "platform/platform.h"
 
 namespace ndr {
 
-// Opens read-write, creating a missing file empty, falling back to read-only.
-FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site);
+// A file that the open rule created empty because it was missing.
+struct CreatedFile {
+  std::string dos_path;
+  std::string host_path;  // as a user of the host writes it
+};
 
-// Creates the file anew (an existing one is replaced) for writing.
-FileHandle CreateAnew(Platform& platform, std::string_view dos_path, CallSite site);
+// Opens read-write, creating a missing file empty, falling back to read-only. A file created here
+// is added to `created` when one is given.
+FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site,
+                          std::vector<CreatedFile>* created = nullptr);
+// The same for a file that the caller only reads: opened for reading only.
+OpenedFile OpenForReading(Platform& platform, std::string_view dos_path, CallSite site,
+                          std::vector<CreatedFile>* created = nullptr);
+
+// Ends the program with "Device I/O error" at `site` when the file has changed since it was
+// opened (replaced, cut, grown or written): what was read of it matches no state of the file.
+void CheckUnchanged(Platform& platform, const OpenedFile& opened, CallSite site);
+
+// Creates the file anew (an existing one is replaced) for writing; it must be none of `inputs`,
+// the DOS paths of the files the run reads.
+FileHandle CreateAnew(Platform& platform, std::string_view dos_path,
+                      std::span<const std::string> inputs, CallSite site);
 
 std::int64_t LengthOf(Platform& platform, FileHandle handle, CallSite site);
 
@@ -29,6 +48,10 @@ void ReadRecord(Platform& platform, FileHandle handle, std::int64_t record_numbe
 void ReadRecordPart(Platform& platform, FileHandle handle, std::int64_t record_length_bytes,
                     std::int64_t record_number, std::int64_t offset_in_record,
                     std::span<std::uint8_t> part, CallSite site);
+
+// The read rule's zero fill: the bytes of `record` from `got_bytes` on, which the end of the file
+// cut off, become zero bytes.
+void ZeroPastEnd(std::span<std::uint8_t> record, std::size_t got_bytes);
 
 // Ends the program with "Bad record number" for record `record_number` of `file`; `entry` (from
 // 1), when not 0, is the entry of the index file `index` that names the record.

@@ -283,6 +283,10 @@ class Win32Terminal final : public Terminal {
     if (g_prompt_key == nullptr) g_prompt_key = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (g_prompt_key != nullptr) ResetEvent(g_prompt_key);
     InstallExitHook();
+    // First in line while the prompt waits: a handler added after ours (the run's interrupts)
+    // would take Ctrl+C for itself.
+    SetConsoleCtrlHandler(OnControlEvent, FALSE);
+    SetConsoleCtrlHandler(OnControlEvent, TRUE);
     g_prompt_waiting.store(true);
     const bool was_raw = g_input_mode_changed;
     EnterRawMode();
