@@ -84,7 +84,7 @@ set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 # File times from the commit: the same commit gives the same package bytes.
 set(CPACK_PROJECT_CONFIG_FILE ${NDR_PACKAGING_DIR}/cpack_project.cmake)
-set(CPACK_NDR_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_NDR_COMMIT_TIME_FILE ${NDR_GENERATED_DIR}/commit_time)
 set(CPACK_SOURCE_GENERATOR "")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
