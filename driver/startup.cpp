@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/load_config.h"
+#include "platform/byte_text.h"
 #include "state/created_files_note.h"
 
 namespace ndr {
@@ -20,8 +22,9 @@ void StartUp(RunState& state) {
   state.data_dir = nodedues.value_or(std::string());
   if (!state.data_dir.empty()) state.data_dir = AddTrailingBackslash(state.data_dir);
 
-  LoadConfig(state.platform, state.data_dir, state.config_record, 0, 0);
-  NoteCreatedConfiguration(state, nodedues, state.platform.TakeCreatedFiles());
+  std::vector<CreatedFile> created;
+  LoadConfig(state.platform, state.data_dir, state.config_record, 0, 0, &created);
+  NoteCreatedConfiguration(state, nodedues, created);
   state.current_zone = HomeZone(state.config_record);
   state.current_net = HomeNet(state.config_record);
   LoadConfig(state.platform, state.data_dir, state.config_record, state.current_zone,
@@ -34,9 +37,7 @@ std::string FormCommandText(std::string_view command_tail) {
   const auto first = command_tail.find_first_not_of(' ');
   std::string text(first == std::string_view::npos ? std::string_view()
                                                    : command_tail.substr(first));
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  AsciiUpperCase(text);
   return text;
 }
 

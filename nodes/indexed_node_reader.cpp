@@ -15,8 +15,6 @@ namespace {
 
 constexpr auto kEntryBytes = static_cast<std::int64_t>(kIndexEntrySizeBytes);
 constexpr auto kRecordBytes = static_cast<std::int64_t>(kNodeRecordSizeBytes);
-// Index entries are 16-bit: no entry names a record beyond this one.
-constexpr std::int64_t kHighestRecordNumber = 32767;
 // The entries planned together: the largest index a net can fill in one go, so its records are
 // fetched in one pass over the node file. A longer index is walked in batches of this size.
 constexpr std::int64_t kBatchEntries = kHighestRecordNumber + 1;
@@ -170,7 +168,7 @@ const PostalFields* IndexedNodeReader::Next() {
       }
     }
     const std::uint32_t kept_at = kept_at_[static_cast<std::size_t>(entry)];
-    if (kept_at == 0) Fatal(read_error_, sites_.read_node);
+    if (kept_at == 0) Fatal(read_failure_, sites_.read_node);
     const char* const kept = Kept(kept_at);
     fields_.deleted = kept[0] != 0;
     const char* text = kept + 1 + kPostalFields.size();
@@ -187,7 +185,8 @@ const PostalFields* IndexedNodeReader::Next() {
 
 // A mapped record that a failed read lost.
 void IndexedNodeReader::FailLostRecord() {
-  Fatal(platform_.FailedMappedRead(nodes_, *view_), sites_.read_node);
+  Fatal(Failure(view_->loss_code(), "read", platform_.HostPathOf(nodes_), view_->loss_reason()),
+        sites_.read_node);
 }
 
 // Reads the next batch of entries and fetches the records they name up to the first negative
@@ -242,7 +241,7 @@ void IndexedNodeReader::PrefetchWanted() {
 void IndexedNodeReader::ReadWanted(std::int64_t whole_copy_record) {
   kept_at_.assign(static_cast<std::size_t>(kHighestRecordNumber + 1), 0);
   kept_bytes_ = 0;
-  read_error_ = ErrorCode::kNone;
+  read_failure_ = Status();
   bool end_seen = false;
   for (std::size_t run = 0; run < wanted_.size();) {
     const std::size_t run_end = RunEnd(wanted_, run);
@@ -252,7 +251,7 @@ void IndexedNodeReader::ReadWanted(std::int64_t whole_copy_record) {
       const std::int64_t piece_first = wanted_[k];
       const std::int64_t piece_last = std::min(run_last, piece_first + kPieceRecords - 1);
       const std::span<const std::uint8_t> bytes = ReadPiece(piece_first, piece_last, end_seen);
-      if (read_error_ != ErrorCode::kNone) return;
+      if (!read_failure_.ok()) return;
       for (; k < run_end && wanted_[k] <= piece_last; ++k) {
         Keep(wanted_[k], RecordIn(bytes, (wanted_[k] - piece_first) * kRecordBytes),
              whole_copy_record);
@@ -272,10 +271,10 @@ std::span<const std::uint8_t> IndexedNodeReader::ReadPiece(std::int64_t first_re
       static_cast<std::size_t>((last_record - first_record + 1) * kRecordBytes);
   piece_.resize(static_cast<std::size_t>(kPieceRecords * kRecordBytes));
   std::size_t got_bytes = 0;
-  const ErrorCode code = platform_.ReadAt(nodes_, (first_record - 1) * kRecordBytes,
-                                          std::span(piece_).first(length_bytes), got_bytes);
-  if (code != ErrorCode::kNone) {
-    read_error_ = code;
+  Status status = platform_.ReadAt(nodes_, (first_record - 1) * kRecordBytes,
+                                   std::span(piece_).first(length_bytes), got_bytes);
+  if (!status.ok()) {
+    read_failure_ = std::move(status);
     return {};
   }
   got_bytes = std::min(got_bytes, length_bytes);

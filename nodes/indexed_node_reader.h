@@ -93,7 +93,7 @@ class IndexedNodeReader {
   // Per record: Deleted, six lengths, six texts; in blocks that never move.
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t kept_bytes_ = 0;
-  ErrorCode read_error_ = ErrorCode::kNone;  // of a failed read, reported when reached
+  Status read_failure_;  // of a failed read, reported when reached
   PostalFields fields_;
 };
 

@@ -9,15 +9,12 @@
 #include "nodes/net_files.h"
 #include "platform/file_rules.h"
 #include "platform/little_endian.h"
+#include "text/truth_value.h"
 
 namespace ndr {
 namespace {
 
-constexpr float kTrue = -1.0F;
-constexpr float kFalse = 0.0F;
-
-// The scan counts entry numbers in 16 bits: entry 32767 is the last it can reach.
-constexpr std::int64_t kMaxPointEntries = 32767 - kNodeAreaEntries;
+constexpr std::int64_t kMaxPointEntries = kHighestRecordNumber - kNodeAreaEntries;
 
 std::int16_t ReadEntry(Platform& platform, FileHandle index, std::int64_t entry_number,
                        CallSite site) {

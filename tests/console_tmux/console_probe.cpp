@@ -17,19 +17,20 @@
 #include "console/read_key_name.h"
 #include "console/screen.h"
 #include "console/shadow_box.h"
+#include "platform/byte_text.h"
 #include "platform/fatal.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 #include "platform/terminal.h"
 
 namespace {
 
 std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char byte : bytes) {
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
+    out += ndr::HexDigit(byte >> 4);
+    out += ndr::HexDigit(byte);
   }
   return out;
 }
@@ -109,8 +110,9 @@ int main(int argc, char** argv) {
   ndr::Terminal& terminal = platform->terminal();
   ndr::Screen screen(terminal);
   ndr::TerminalKeyboard keyboard(*platform);
-  if (mode == "frame") platform->EndProgram(Frame(screen, keyboard));
-  if (mode == "keys") platform->EndProgram(Keys(screen, keyboard, argc > 2 ? argv[2] : nullptr));
+  if (mode == "frame") ndr::EndProgram(*platform, Frame(screen, keyboard));
+  if (mode == "keys")
+    ndr::EndProgram(*platform, Keys(screen, keyboard, argc > 2 ? argv[2] : nullptr));
   if (mode == "notice") {
     FillWithText(screen, 25);
     ndr::ShowMenuFileError(screen, *platform);
