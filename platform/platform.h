@@ -3,7 +3,6 @@
 // in its own files.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,9 +32,10 @@ struct OutputBuffer {
 };
 
 // A read-only view of the start of an open file, made by Platform::MapForReading. The bytes stay
-// readable while the view lives, also when the file shrinks meanwhile: what the file loses then
-// reads as zero bytes, as a read past its end does. Bytes that the file still holds but the host
-// fails to fetch (a disk or a file server that fails) read as zero bytes too; Lost tells them.
+// readable while the view lives, also when the file shrinks meanwhile, and when the host fails to
+// fetch some of them (a disk or a file server that fails): such bytes read as zero bytes, and the
+// view is marked. A reader that finds the view marked after reading bytes of it reads them again
+// through ReadAt, which tells the end of the file (zero bytes) from a failed read (its error).
 class FileView {
  public:
   virtual ~FileView() = default;
@@ -44,31 +44,12 @@ class FileView {
   // reading them later, in any order, costs no further requests; readers call it for the ranges
   // they will read, in file order. Never fails: what cannot be fetched now is fetched when read.
   virtual void Prefetch(std::size_t /*offset_bytes*/, std::size_t /*length_bytes*/) const {}
-
-  // Whether a failed read lost any of bytes() [offset_bytes, offset_bytes + length_bytes). A
-  // loss is known once the lost bytes were read: ask after reading them. One load while nothing
-  // was lost.
-  bool Lost(std::size_t offset_bytes, std::size_t length_bytes) const {
-    // The reads before the question must stay before it: reading is what notes a loss.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return loss_count_ != nullptr && loss_count_->load(std::memory_order_relaxed) != 0 &&
-           LostIn(offset_bytes, length_bytes);
-  }
-  // The failed read behind Lost: what ReadAt gives for it, and the host's reason.
-  ErrorCode loss_code() const { return loss_code_; }
-  const std::string& loss_reason() const { return loss_reason_; }
+  // Whether any byte of the view has read as zeros in place of what the host could not give. A
+  // read marks the view as it finds such bytes: ask after reading them.
+  virtual bool Marked() const { return false; }
 
  protected:
-  // Lost, asked once something was lost.
-  virtual bool LostIn(std::size_t /*offset_bytes*/, std::size_t /*length_bytes*/) const {
-    return false;
-  }
-
   std::span<const std::uint8_t> bytes_;
-  // Not zero once the view lost bytes; none for a view that never loses any.
-  const std::atomic<std::uint32_t>* loss_count_ = nullptr;
-  ErrorCode loss_code_ = ErrorCode::kNone;
-  std::string loss_reason_;
 };
 
 // A failed file call as the host saw it, for the line on standard error: the operation
@@ -128,12 +109,6 @@ class Platform {
   virtual std::unique_ptr<FileView> MapForReading(FileHandle /*handle*/,
                                                   std::int64_t /*length_bytes*/) {
     return nullptr;
-  }
-  // Records bytes of `view`, mapped from the file open as `handle`, that a failed read lost
-  // (FileView::Lost) as the failure of a read of that file, as ReadAt records its own; returns
-  // its code.
-  ErrorCode FailedMappedRead(FileHandle handle, const FileView& view) {
-    return Failed(view.loss_code(), "read", HostPathOf(handle), view.loss_reason());
   }
   // The buffer of the file's output, made empty with `capacity_bytes` of room on first use; it
   // goes with the file. The writer keeps it filled and file_offset_bytes up to date.
