@@ -29,7 +29,24 @@ void MappedRecordSource::Fetch(std::span<const std::uint16_t> wanted, std::int64
   }
 }
 
-void MappedRecordSource::Ahead(std::int64_t /*record_number*/) const {}
+// Records come in index order, scattered through the mapping, so each costs a walk of the page
+// tables and trips to memory; asked for ahead, they overlap.
+void MappedRecordSource::Ahead(std::int64_t record_number) const {
+#if defined(__GNUC__)
+  const std::span<const std::uint8_t> bytes = view_->bytes();
+  const auto offset = static_cast<std::size_t>((record_number - 1) * kRecordBytes);
+  if (offset + kNodeRecordSizeBytes > bytes.size()) return;
+  // The cache lines that hold the postal fields and Deleted.
+  const std::uint8_t* const record = bytes.data() + offset;
+  __builtin_prefetch(record + kMailName.offset);
+  __builtin_prefetch(record + kStreet.offset + kStreet.width - 1);
+  __builtin_prefetch(record + kPhone.offset + kPhone.width - 1);
+  __builtin_prefetch(record + kPostalCode.offset);
+  __builtin_prefetch(record + kDeletedOffset);
+#else
+  static_cast<void>(record_number);
+#endif
+}
 
 // A whole record: in place in the mapping, or, where the view ends first, what it holds of it
 // followed by zero bytes.
