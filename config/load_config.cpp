@@ -24,8 +24,9 @@ void RaiseZeroToOne(ConfigRecord& record, std::size_t offset) {
 }  // namespace
 
 float LoadConfig(Platform& platform, const std::string& data_dir, ConfigRecord& config_record,
-                 float zone, float net) {
-  const FileHandle file = OpenByOpenRule(platform, data_dir + "NODEDUES.CFG", kSiteLoadConfigOpen);
+                 float zone, float net, std::vector<CreatedFile>* created) {
+  const FileHandle file =
+      OpenByOpenRule(platform, data_dir + "NODEDUES.CFG", kSiteLoadConfigOpen, created);
   const std::int64_t length_bytes = LengthOf(platform, file, kSiteLoadConfigLength);
   // The record count is a real: a length that is no multiple of the record size has none whole.
   const double record_count = static_cast<double>(length_bytes) / kRecordBytes;

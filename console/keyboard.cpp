@@ -3,6 +3,7 @@
 
 #include "console/key_decoder.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 #include "platform/terminal.h"
 
 namespace ndr {
@@ -41,7 +42,7 @@ std::string TerminalKeyboard::PollRedirected() {
     waiting_bytes_.erase(0, 1);
     return key;
   }
-  if (input_ended_) platform_.EndProgram(0);
+  if (input_ended_) EndProgram(platform_, 0);
   return {};
 }
 
@@ -61,7 +62,7 @@ std::string TerminalKeyboard::PollTerminal() {
     if (!decoded.key.empty()) return decoded.key;
   }
   // A terminal that hung up sends no more keys; ending here beats polling forever.
-  if (input_ended_) platform_.EndProgram(0);
+  if (input_ended_) EndProgram(platform_, 0);
   return {};
 }
 

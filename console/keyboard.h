@@ -18,7 +18,7 @@ inline constexpr int kEscapeWaitMs = 50;
 // The keyboard on the platform's terminal. With a terminal as input: raw mode, escape sequences
 // decoded into PC key codes, keys that arrive together returned one per poll. Otherwise each
 // input byte is one ordinary key, and at the end of the input the program ends normally (exit
-// code 0, Platform::EndProgram) from within the poll.
+// code 0, EndProgram) from within the poll.
 class TerminalKeyboard final : public Keyboard {
  public:
   explicit TerminalKeyboard(Platform& platform);

@@ -5,6 +5,7 @@
 
 #include "console/screen.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 
 namespace ndr {
 
@@ -19,7 +20,7 @@ void ShowMenuFileError(Screen& screen, Platform& platform) {
   screen.WriteLine("");
   screen.WriteLine("Cannot find NODEDUES.MNU or the file is corrupt.  Please remedy the problem");
   screen.WriteLine("and re-run the program.");
-  platform.EndProgram(0);
+  EndProgram(platform, 0);
 }
 
 }  // namespace ndr

@@ -8,7 +8,7 @@ class Screen;
 
 // Clears the screen, shows the menu file error notice (an inverse title bar, two message lines in
 // light grey on black, cursor left at row 5, column 1) and ends the program normally
-// (Platform::EndProgram): exit code 0, no key prompt.
+// (EndProgram): exit code 0, no key prompt.
 [[noreturn]] void ShowMenuFileError(Screen& screen, Platform& platform);
 
 }  // namespace ndr

@@ -6,6 +6,7 @@
 
 #include "console/screen.h"
 #include "testing/fake_platform.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/gtest/terminal_grid.h"
 
 namespace ndr {
@@ -15,7 +16,7 @@ TEST(ShowMenuFileErrorTest, ShowsTheNoticeOnAClearedScreenAndEndsWithCode0) {
   testing::FakePlatform platform(true);
   testing::FakeTerminal& terminal = platform.fake_terminal;
   FileHandle open = 0;
-  ASSERT_EQ(platform.CreateFile("OPEN.TXT", open), ErrorCode::kNone);
+  ASSERT_EQ(testing::Create(platform, "OPEN.TXT", open), ErrorCode::kNone);
   Screen screen(terminal);
   screen.SetColors(14, 4);
   for (int row = 1; row <= kScreenRows; ++row) {

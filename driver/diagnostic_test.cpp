@@ -133,24 +133,20 @@ TEST(DiagnosticTest, EachFatalEndWritesOneLineBesideTheUnchangedReport) {
 
 TEST(DiagnosticTest, FailuresThatNothingDescribedStillGetALine) {
   struct Case {
-    HostFailure failure;
-    ErrorCode code;
+    Status failure;
     std::string want;
   };
   const CallSite site{kConsoleSegment, 0x0020};
   const Case cases[] = {
-      {{}, ErrorCode::kOutOfMemory, "out of memory: the system gives the program no more"},
-      {{}, ErrorCode::kIllegalFunctionCall, "Illegal function call at address 6000:0020"},
-      // A failure recorded earlier and ignored is not this end's.
-      {{ErrorCode::kDiskFull, "write", "C:\\A", "full"},
-       ErrorCode::kIllegalFunctionCall,
-       "Illegal function call at address 6000:0020"},
-      {{ErrorCode::kDiskFull, "write", "C:\\A", "full"},
-       ErrorCode::kDiskFull,
-       "cannot write C:\\A: full"},
+      {{ErrorCode::kOutOfMemory, {}, {}, {}},
+       "out of memory: the system gives the program no more"},
+      {{ErrorCode::kIllegalFunctionCall, {}, {}, {}}, "Illegal function call at address 6000:0020"},
+      {{ErrorCode::kDiskFull, "write", "C:\\A", "full"}, "cannot write C:\\A: full"},
+      {{ErrorCode::kTypeMismatch, "read the address", "\"1%%\"", "no"},
+       "cannot read the address \"1%%\": no"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FatalDiagnosticText(c.failure, c.code, site), c.want) << c.want;
+    EXPECT_EQ(FatalDiagnosticText(c.failure, site), c.want) << c.want;
   }
 }
 

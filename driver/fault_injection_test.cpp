@@ -57,35 +57,36 @@ class TracingPlatform : public FakePlatform {
  public:
   std::vector<TracedOp> trace;  // trace[n - 1] is operation n
 
-  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override {
-    const ErrorCode code = FakePlatform::OpenRecordFile(dos_path, handle);
-    paths_[handle] = std::string(dos_path);
+  Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) override {
+    Status status = FakePlatform::OpenRecordFile(dos_path, opened);
+    paths_[opened.handle] = std::string(dos_path);
     trace.push_back({FileOp::kOpen, std::string(dos_path)});
-    return code;
+    return status;
   }
-  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override {
-    const ErrorCode code = FakePlatform::CreateFile(dos_path, handle);
+  Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
+                    FileHandle& handle) override {
+    Status status = FakePlatform::CreateFile(dos_path, inputs, handle);
     paths_[handle] = std::string(dos_path);
     trace.push_back({FileOp::kCreate, std::string(dos_path)});
-    return code;
+    return status;
   }
-  ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override {
+  Status FileLength(FileHandle handle, std::int64_t& length_bytes) override {
     trace.push_back({FileOp::kLength, paths_[handle]});
     return FakePlatform::FileLength(handle, length_bytes);
   }
-  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
-                   std::size_t& got_bytes) override {
+  Status ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                std::size_t& got_bytes) override {
     trace.push_back({FileOp::kRead, paths_[handle]});
     return FakePlatform::ReadAt(handle, offset_bytes, buffer, got_bytes);
   }
-  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
-                    std::span<const std::uint8_t> bytes) override {
+  Status WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                 std::span<const std::uint8_t> bytes) override {
     trace.push_back({FileOp::kWrite, paths_[handle]});
     return FakePlatform::WriteAt(handle, offset_bytes, bytes);
   }
-  ErrorCode HostClose(FileHandle handle) override {
+  Status Close(FileHandle handle) override {
     trace.push_back({FileOp::kClose, paths_[handle]});
-    return FakePlatform::HostClose(handle);
+    return FakePlatform::Close(handle);
   }
 
  private:

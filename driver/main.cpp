@@ -2,9 +2,10 @@
 #include "driver/help.h"
 #include "driver/run.h"
 #include "platform/host_platform.h"
+#include "platform/program_end.h"
 
 int main(int argc, char** argv) {
   const auto platform = ndr::MakeHostPlatform(argc, argv);
-  if (ndr::AnswerInformationRequest(*platform)) platform->EndProgram(0);
+  if (ndr::AnswerInformationRequest(*platform)) ndr::EndProgram(*platform, 0);
   ndr::RunProgram(*platform);
 }

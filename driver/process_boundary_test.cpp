@@ -154,8 +154,9 @@ TEST(ProcessBoundaryTest, AnOutputThatAnotherRunIsWritingIsPermissionDenied) {
       char* argv[] = {program.data(), nullptr};
       const auto first_run = MakeHostPlatform(1, argv);
       FileHandle handle = 0;
-      ASSERT_EQ(first_run->CreateFile((dir.path() / c.held).string(), handle), ErrorCode::kNone);
-      ASSERT_EQ(first_run->WriteAt(handle, 0, testing::Bytes(held_bytes)), ErrorCode::kNone);
+      ASSERT_EQ(testing::Create(*first_run, (dir.path() / c.held).string(), handle),
+                ErrorCode::kNone);
+      ASSERT_EQ(first_run->WriteAt(handle, 0, testing::Bytes(held_bytes)).code, ErrorCode::kNone);
 
       const ChildResult result = RunOn(dir.path());
       ExpectFatal(result, ErrorCode::kPermissionDenied, c.site, c.held);

@@ -7,6 +7,7 @@
 #include "driver/call_sites.h"
 #include "driver/startup.h"
 #include "platform/fatal.h"
+#include "platform/program_end.h"
 #include "reports/mailing_list.h"
 #include "text/address.h"
 
@@ -19,12 +20,7 @@ void SelectNetwork(RunState& state) {
   float net = 0;
   float node = 0;
   float point = 0;
-  // A number that does not fit its type mark ends the run inside; the line names the text.
-  state.platform.RecordFailure({ErrorCode::kTypeMismatch, "read the address",
-                                "\"" + state.command_text + "\"",
-                                "a number marked % or & does not fit that type"});
   ParseAddress(state.command_text, state.current_zone, state.current_net, zone, net, node, point);
-  state.platform.RecordFailure({});
   state.current_zone = zone;
   state.current_net = net;
 }
@@ -38,11 +34,11 @@ void RunProgram(Platform& platform) {
     SelectNetwork(*state);
     MailingListReport(*state);
   } catch (const std::bad_alloc&) {
-    // The memory of the run is gone with its stack; the files and their buffered output are
-    // the platform's, so the fatal end still writes out what was appended.
+    // The memory of the run is gone with its stack, its writers too: what they held was written
+    // out when they were destroyed.
     Fatal(ErrorCode::kOutOfMemory, kSiteRunOutOfMemory);
   }
-  platform.EndProgram(0);
+  EndProgram(platform, 0);
 }
 
 }  // namespace ndr

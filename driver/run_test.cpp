@@ -12,6 +12,7 @@
 #include "testing/diagnostic_line.h"
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/test_net.h"
 
 namespace ndr {
@@ -89,9 +90,9 @@ TEST(FatalReportTest, EveryMessageGivesTheExactReportAndExitCode255) {
     for (const bool console : {false, true}) {
       FakePlatform platform(console);
       FileHandle open = 0;
-      ASSERT_EQ(platform.CreateFile("OPEN.TXT", open), ErrorCode::kNone);
+      ASSERT_EQ(testing::Create(platform, "OPEN.TXT", open), ErrorCode::kNone);
       try {
-        WriteFatalReportAndExit(platform, code, CallSite{0x2000, 0x00AB});
+        WriteFatalReportAndExit(platform, Status{code, {}, {}, {}}, CallSite{0x2000, 0x00AB});
       } catch (const ExitCalled& exit) {
         EXPECT_EQ(exit.exit_code, 255);
       }
@@ -125,13 +126,14 @@ TEST(FatalReportTest, FailureInsideTheRunGoesThroughTheInstalledPlatform) {
 class MemoryShortPlatform : public FakePlatform {
  public:
   explicit MemoryShortPlatform(int nth) : nth_(nth) {}
-  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override {
-    const ErrorCode code = FakePlatform::CreateFile(dos_path, handle);
+  Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
+                    FileHandle& handle) override {
+    Status status = FakePlatform::CreateFile(dos_path, inputs, handle);
     if (dos_path.ends_with(".TXT")) list_ = handle;
-    return code;
+    return status;
   }
-  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
-                    std::span<const std::uint8_t> bytes) override {
+  Status WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                 std::span<const std::uint8_t> bytes) override {
     if (handle == list_ && ++writes_ == nth_) throw std::bad_alloc();
     return FakePlatform::WriteAt(handle, offset_bytes, bytes);
   }

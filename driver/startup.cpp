@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/load_config.h"
 #include "state/created_files_note.h"
@@ -20,8 +21,9 @@ void StartUp(RunState& state) {
   state.data_dir = nodedues.value_or(std::string());
   if (!state.data_dir.empty()) state.data_dir = AddTrailingBackslash(state.data_dir);
 
-  LoadConfig(state.platform, state.data_dir, state.config_record, 0, 0);
-  NoteCreatedConfiguration(state, nodedues, state.platform.TakeCreatedFiles());
+  std::vector<CreatedFile> created;
+  LoadConfig(state.platform, state.data_dir, state.config_record, 0, 0, &created);
+  NoteCreatedConfiguration(state, nodedues, created);
   state.current_zone = HomeZone(state.config_record);
   state.current_net = HomeNet(state.config_record);
   LoadConfig(state.platform, state.data_dir, state.config_record, state.current_zone,

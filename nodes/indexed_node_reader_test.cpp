@@ -11,6 +11,7 @@
 
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/records.h"
 #include "text/clean_field.h"
 
@@ -33,8 +34,8 @@ class ReadLoggingPlatform : public FakePlatform {
   FileHandle watched = 0;
   std::vector<std::pair<std::int64_t, std::size_t>> reads;
 
-  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
-                   std::size_t& got_bytes) override {
+  Status ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                std::size_t& got_bytes) override {
     if (handle == watched) reads.emplace_back(offset_bytes, buffer.size());
     return FakePlatform::ReadAt(handle, offset_bytes, buffer, got_bytes);
   }
@@ -104,8 +105,8 @@ struct Net {
     platform.can_map = can_map;
     platform.AddFile("N.NOD", node_file);
     platform.AddFile("N.IDX", IndexBytes(entries));
-    EXPECT_EQ(platform.OpenRecordFile("N.NOD", nodes), ErrorCode::kNone);
-    EXPECT_EQ(platform.OpenRecordFile("N.IDX", index), ErrorCode::kNone);
+    EXPECT_EQ(testing::Open(platform, "N.NOD", nodes), ErrorCode::kNone);
+    EXPECT_EQ(testing::Open(platform, "N.IDX", index), ErrorCode::kNone);
     platform.watched = nodes;
   }
 
@@ -321,12 +322,14 @@ TEST(IndexedNodeReaderTest, RecordLostFromTheMappingIsFatalAtItsEntry) {
     net.platform.LoseWhenMapped("N.NOD", c.lost_offset, c.lost_length);
     NodeRecord current{};
     testing::ScopedFatalThrows fatal_throws;
+    Status failure;
     try {
       net.Walk(current);
       ADD_FAILURE() << c.name << ": no fatal error";
     } catch (const testing::FatalError& error) {
       EXPECT_EQ(error.code, ErrorCode::kDeviceIoError) << c.name;
       EXPECT_EQ(error.site.offset, kSites.read_node.offset) << c.name;
+      failure = error.failure;
     }
     const auto first_lost = static_cast<std::int64_t>(c.lost_offset) / kRecordBytes + 1;
     const auto last_lost =
@@ -335,7 +338,6 @@ TEST(IndexedNodeReaderTest, RecordLostFromTheMappingIsFatalAtItsEntry) {
       return entry >= first_lost && entry <= last_lost;
     });
     EXPECT_EQ(net.walk, WalkByReadRule(node_file, {entries.begin(), stop})) << c.name;
-    const HostFailure& failure = net.platform.last_failure();
     EXPECT_EQ(failure.code, ErrorCode::kDeviceIoError) << c.name;
     EXPECT_EQ(failure.operation, "read") << c.name;
     EXPECT_EQ(failure.path, net.platform.HostPathOf(net.nodes)) << c.name;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace ndr {
 namespace {
@@ -39,7 +40,7 @@ ReadRecordSource::ReadRecordSource(Platform& platform, FileHandle nodes, CallSit
 void ReadRecordSource::Fetch(std::span<const std::uint16_t> wanted, std::int64_t last_named) {
   kept_at_.assign(static_cast<std::size_t>(kHighestRecordNumber + 1), 0);
   kept_bytes_ = 0;
-  read_error_ = ErrorCode::kNone;
+  read_failure_ = Status();
   bool end_seen = false;
   for (std::size_t run = 0; run < wanted.size();) {
     const std::size_t run_end = RunEnd(wanted, run);
@@ -49,7 +50,7 @@ void ReadRecordSource::Fetch(std::span<const std::uint16_t> wanted, std::int64_t
       const std::int64_t piece_first = wanted[k];
       const std::int64_t piece_last = std::min(run_last, piece_first + kPieceRecords - 1);
       const std::span<const std::uint8_t> bytes = ReadPiece(piece_first, piece_last, end_seen);
-      if (read_error_ != ErrorCode::kNone) return;
+      if (!read_failure_.ok()) return;
       for (; k < run_end && wanted[k] <= piece_last; ++k) {
         Keep(wanted[k], RecordIn(bytes, (wanted[k] - piece_first) * kRecordBytes), last_named);
       }
@@ -68,10 +69,10 @@ std::span<const std::uint8_t> ReadRecordSource::ReadPiece(std::int64_t first_rec
       static_cast<std::size_t>((last_record - first_record + 1) * kRecordBytes);
   piece_.resize(static_cast<std::size_t>(kPieceRecords * kRecordBytes));
   std::size_t got_bytes = 0;
-  const ErrorCode code = platform_.ReadAt(nodes_, (first_record - 1) * kRecordBytes,
-                                          std::span(piece_).first(length_bytes), got_bytes);
-  if (code != ErrorCode::kNone) {
-    read_error_ = code;
+  Status status = platform_.ReadAt(nodes_, (first_record - 1) * kRecordBytes,
+                                   std::span(piece_).first(length_bytes), got_bytes);
+  if (!status.ok()) {
+    read_failure_ = std::move(status);
     return {};
   }
   got_bytes = std::min(got_bytes, length_bytes);
@@ -120,7 +121,7 @@ void ReadRecordSource::Ahead(std::int64_t /*record_number*/) const {}
 
 void ReadRecordSource::Fields(std::int64_t record_number, PostalFields& fields) {
   const std::uint32_t kept_at = kept_at_[static_cast<std::size_t>(record_number)];
-  if (kept_at == 0) Fatal(read_error_, read_node_);
+  if (kept_at == 0) Fatal(read_failure_, read_node_);
   const char* const kept = Kept(kept_at);
   fields.deleted = kept[0] != 0;
   const char* text = kept + 1 + kFieldCount;

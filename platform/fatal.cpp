@@ -1,4 +1,4 @@
-// The fatal report and the program-wide handler behind Fatal.
+// The fatal report, its line on standard error, and the program-wide handler behind Fatal.
 #include "platform/fatal.h"
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "platform/diagnostic.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 #include "platform/terminal.h"
 
 namespace ndr {
@@ -47,15 +48,17 @@ std::string FatalReportText(ErrorCode code, CallSite site) {
   return text;
 }
 
-std::string FatalDiagnosticText(const HostFailure& failure, ErrorCode code, CallSite site) {
-  if (code != ErrorCode::kNone && failure.code == code) {
+std::string FatalDiagnosticText(const Status& failure, CallSite site) {
+  if (!failure.operation.empty()) {
     std::string text = "cannot " + failure.operation;
     if (!failure.path.empty()) text += " " + failure.path;
     return text + ": " + failure.reason;
   }
-  if (code == ErrorCode::kOutOfMemory) return "out of memory: the system gives the program no more";
+  if (failure.code == ErrorCode::kOutOfMemory) {
+    return "out of memory: the system gives the program no more";
+  }
   // A failure that nothing described: the report's own words and place.
-  std::string text(MessageText(code));
+  std::string text(MessageText(failure.code));
   text += " at address ";
   AppendHex4(text, site.segment);
   text += ':';
@@ -63,16 +66,15 @@ std::string FatalDiagnosticText(const HostFailure& failure, ErrorCode code, Call
   return text;
 }
 
-void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site) {
-  // Taken first: the closes that follow may fail and record failures of their own.
-  const HostFailure failure = platform.TakeLastFailure();
+void WriteFatalReportAndExit(Platform& platform, const Status& failure, CallSite site) {
+  WriteOutPendingOutput();
   platform.CloseAll();
-  platform.WriteStandardOutput(FatalReportText(code, site));
+  platform.WriteStandardOutput(FatalReportText(failure.code, site));
   try {
-    WriteDiagnosticLine(platform, FatalDiagnosticText(failure, code, site));
+    WriteDiagnosticLine(platform, FatalDiagnosticText(failure, site));
   } catch (const std::bad_alloc&) {
     // No memory left for the line's text: the message alone, built from none.
-    WriteDiagnosticLine(platform, MessageText(code));
+    WriteDiagnosticLine(platform, MessageText(failure.code));
   }
   Terminal& terminal = platform.terminal();
   if (terminal.InputIsTerminal() && terminal.OutputIsTerminal()) {
@@ -80,7 +82,7 @@ void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site) 
     terminal.WaitForKeyPress();
     platform.WriteStandardOutput("\r\n");
   }
-  platform.EndProgram(255);
+  EndProgram(platform, 255);
 }
 
 FatalPlatformScope::FatalPlatformScope(Platform& platform) : previous_(g_platform) {
@@ -93,9 +95,11 @@ FatalHookScope::FatalHookScope(FatalHook hook) : previous_(g_hook) { g_hook = ho
 
 FatalHookScope::~FatalHookScope() { g_hook = previous_; }
 
-void Fatal(ErrorCode code, CallSite site) {
-  if (g_hook != nullptr) g_hook(code, site);
-  WriteFatalReportAndExit(ReportingPlatform(), code, site);
+void Fatal(const Status& failure, CallSite site) {
+  if (g_hook != nullptr) g_hook(failure, site);
+  WriteFatalReportAndExit(ReportingPlatform(), failure, site);
 }
+
+void Fatal(ErrorCode code, CallSite site) { Fatal(Status{code, {}, {}, {}}, site); }
 
 }  // namespace ndr

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/error_code.h"
+#include "platform/status.h"
 
 namespace ndr {
 
@@ -29,19 +30,15 @@ inline constexpr std::uint16_t kConsoleSegment = 0x6000;
 // The report text: CR LF, message and location pieces, CR LF.
 std::string FatalReportText(ErrorCode code, CallSite site);
 
-struct HostFailure;
+// The line on standard error (without program name and line end) for the fatal end with
+// `failure` at `site`: the failed call in words when it is described, else the message and site.
+std::string FatalDiagnosticText(const Status& failure, CallSite site);
 
-// The line on standard error (without program name and line end) for the fatal end with `code`
-// at `site`: from `failure` when it is the failure of that end (its code is `code`), else from
-// the message and the site.
-std::string FatalDiagnosticText(const HostFailure& failure, ErrorCode code, CallSite site);
-
-// Writes out the buffered output and closes every open file, writes the report to standard
-// output and the platform's last failure in plain words to standard error, prompts for a key only
-// when standard input and output are both the console, and ends the program with exit code 255. The
-// files come first: a report that finds nowhere to go (a broken pipe) must not cost the list its
-// last lines.
-[[noreturn]] void WriteFatalReportAndExit(Platform& platform, ErrorCode code, CallSite site);
+// Writes out the pending output and closes every open file, writes the report to standard output
+// and the failure in plain words to standard error, prompts for a key only when standard input
+// and output are both the console, and ends the program with exit code 255. The files come first:
+// a report that finds nowhere to go (a broken pipe) must not cost the list its last lines.
+[[noreturn]] void WriteFatalReportAndExit(Platform& platform, const Status& failure, CallSite site);
 
 // While alive, Fatal reports through `platform`; the one installed before comes back after.
 // Without one, Fatal reports through a platform of this host made for the purpose.
@@ -57,7 +54,7 @@ class FatalPlatformScope {
 };
 
 // While alive, Fatal calls `hook` in place of the report; the hook must not return (tests throw).
-using FatalHook = void (*)(ErrorCode code, CallSite site);
+using FatalHook = void (*)(const Status& failure, CallSite site);
 class FatalHookScope {
  public:
   explicit FatalHookScope(FatalHook hook);
@@ -69,7 +66,10 @@ class FatalHookScope {
   FatalHook previous_;
 };
 
-// Ends the program with the run-time error `code`, raised at `site`.
+// Ends the program with the failure of a call made at `site`; its code is the run-time error.
+[[noreturn]] void Fatal(const Status& failure, CallSite site);
+// Ends the program with the run-time error `code`, raised at `site` by no call that has more to
+// say.
 [[noreturn]] void Fatal(ErrorCode code, CallSite site);
 
 }  // namespace ndr

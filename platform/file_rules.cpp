@@ -7,21 +7,26 @@
 namespace ndr {
 namespace {
 
-void Check(ErrorCode code, CallSite site) {
-  if (code != ErrorCode::kNone) Fatal(code, site);
+void Check(const Status& status, CallSite site) {
+  if (!status.ok()) Fatal(status, site);
 }
 
 }  // namespace
 
-FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site) {
-  FileHandle handle = 0;
-  Check(platform.OpenRecordFile(dos_path, handle), site);
-  return handle;
+FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site,
+                          std::vector<CreatedFile>* created) {
+  OpenedFile opened;
+  Check(platform.OpenRecordFile(dos_path, opened), site);
+  if (opened.created && created != nullptr) {
+    created->push_back({std::string(dos_path), platform.HostPathOf(opened.handle)});
+  }
+  return opened.handle;
 }
 
-FileHandle CreateAnew(Platform& platform, std::string_view dos_path, CallSite site) {
+FileHandle CreateAnew(Platform& platform, std::string_view dos_path,
+                      std::span<const std::string> inputs, CallSite site) {
   FileHandle handle = 0;
-  Check(platform.CreateFile(dos_path, handle), site);
+  Check(platform.CreateFile(dos_path, inputs, handle), site);
   return handle;
 }
 
@@ -59,10 +64,9 @@ void FailBadRecordNumber(Platform& platform, FileHandle file, std::int64_t recor
     reason += index_path.substr(index_path.find_last_of("/\\") + 1);
   }
   reason += ')';
-  platform.RecordFailure({ErrorCode::kBadRecordNumber,
-                          "read record " + std::to_string(record_number) + " of",
-                          platform.HostPathOf(file), std::move(reason)});
-  Fatal(ErrorCode::kBadRecordNumber, site);
+  Fatal(Failure(ErrorCode::kBadRecordNumber, "read record " + std::to_string(record_number) + " of",
+                platform.HostPathOf(file), std::move(reason)),
+        site);
 }
 
 void WriteBytes(Platform& platform, FileHandle handle, std::int64_t offset_bytes,

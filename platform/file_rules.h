@@ -4,18 +4,30 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fatal.h"
 #include "platform/platform.h"
 
 namespace ndr {
 
-// Opens read-write, creating a missing file empty, falling back to read-only.
-FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site);
+// A file that the open rule created empty because it was missing.
+struct CreatedFile {
+  std::string dos_path;
+  std::string host_path;  // as a user of the host writes it
+};
 
-// Creates the file anew (an existing one is replaced) for writing.
-FileHandle CreateAnew(Platform& platform, std::string_view dos_path, CallSite site);
+// Opens read-write, creating a missing file empty, falling back to read-only. A file created here
+// is added to `created` when one is given.
+FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site,
+                          std::vector<CreatedFile>* created = nullptr);
+
+// Creates the file anew (an existing one is replaced) for writing; it must be none of `inputs`,
+// the DOS paths of the files the run reads.
+FileHandle CreateAnew(Platform& platform, std::string_view dos_path,
+                      std::span<const std::string> inputs, CallSite site);
 
 std::int64_t LengthOf(Platform& platform, FileHandle handle, CallSite site);
 

@@ -177,7 +177,7 @@ TEST_P(HostPathTest, NamesMatchWithoutRegardToCase) {
   for (const Case& c : cases) {
     const auto platform = HostPlatform();
     FileHandle handle = 0;
-    ASSERT_EQ(platform->OpenRecordFile(c.dos_path, handle), ErrorCode::kNone) << c.dos_path;
+    ASSERT_EQ(testing::Open(*platform, c.dos_path, handle), ErrorCode::kNone) << c.dos_path;
     EXPECT_EQ(ReadAll(*platform, handle), c.want_content) << c.dos_path;
   }
   // Nothing was created beside the files that were found.
@@ -195,7 +195,7 @@ TEST_P(HostPathTest, RelativePathsStartInTheCurrentDirectory) {
     // Closed before the directory is left: Windows cannot remove a directory a file holds.
     const auto platform = HostPlatform();
     FileHandle handle = 0;
-    code = platform->OpenRecordFile("NODEDUES.CFG", handle);
+    code = testing::Open(*platform, "NODEDUES.CFG", handle);
     if (code == ErrorCode::kNone) content = ReadAll(*platform, handle);
   }
   dir.Leave();
@@ -207,8 +207,8 @@ TEST_P(HostFileTest, NewFilesGetTheProgramsSpelling) {
   ContractDirectory& dir = *dir_;
   const auto platform = HostPlatform();
   FileHandle handle = 0;
-  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "N4F1A.IDX", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.RCF", handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(*platform, dir.Dos() + "N4F1A.IDX", handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Create(*platform, dir.Dos() + "NDR-0003.RCF", handle), ErrorCode::kNone);
   platform->CloseAll();
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"N4F1A.IDX", "NDR-0003.RCF"}));
   EXPECT_EQ(dir.Read("N4F1A.IDX"), "");
@@ -219,9 +219,9 @@ TEST_P(HostFileTest, CreateFileReplacesADifferentlyCasedFileInPlace) {
   dir.Write("ndr-0003.txt", "old contents that are longer");
   const auto platform = HostPlatform();
   FileHandle handle = 0;
-  ASSERT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform->WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
-  ASSERT_EQ(platform->Close(handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Create(*platform, dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform->WriteAt(handle, 0, Bytes("new")).code, ErrorCode::kNone);
+  ASSERT_EQ(platform->Close(handle).code, ErrorCode::kNone);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"ndr-0003.txt"}));
   EXPECT_EQ(dir.Read("ndr-0003.txt"), "new");
 }
@@ -248,21 +248,24 @@ TEST_P(HostFileTest, CreateFileLeavesOnlyWhatIsWrittenSince) {
       dir.Write("NDR-0003.TXT", c.old_bytes);
       const auto platform = HostPlatform();
       FileHandle handle = 0;
-      ASSERT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone)
+      ASSERT_EQ(testing::Create(*platform, dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone)
           << c.name;
       // In two writes, the second behind the first, as the output buffer writes.
       const std::size_t half = c.new_bytes.size() / 2;
-      ASSERT_EQ(platform->WriteAt(handle, 0, Bytes(c.new_bytes.substr(0, half))), ErrorCode::kNone);
-      ASSERT_EQ(platform->WriteAt(handle, static_cast<std::int64_t>(half),
-                                  Bytes(c.new_bytes.substr(half))),
+      ASSERT_EQ(platform->WriteAt(handle, 0, Bytes(c.new_bytes.substr(0, half))).code,
                 ErrorCode::kNone);
+      ASSERT_EQ(
+          platform
+              ->WriteAt(handle, static_cast<std::int64_t>(half), Bytes(c.new_bytes.substr(half)))
+              .code,
+          ErrorCode::kNone);
       std::int64_t length = -1;
-      ASSERT_EQ(platform->FileLength(handle, length), ErrorCode::kNone);
+      ASSERT_EQ(platform->FileLength(handle, length).code, ErrorCode::kNone);
       EXPECT_EQ(length, static_cast<std::int64_t>(c.new_bytes.size())) << c.name;
       if (close_all) {
         platform->CloseAll();
       } else {
-        ASSERT_EQ(platform->Close(handle), ErrorCode::kNone);
+        ASSERT_EQ(platform->Close(handle).code, ErrorCode::kNone);
       }
       EXPECT_EQ(dir.Read("NDR-0003.TXT"), c.new_bytes) << c.name << (close_all ? ", all" : "");
     }
@@ -285,8 +288,9 @@ TEST_P(HostFileTest, PathErrors) {
   for (const Case& c : cases) {
     const auto platform = HostPlatform();
     FileHandle handle = 0;
-    EXPECT_EQ(platform->OpenRecordFile(dir.Dos() + c.name, handle), c.want) << "open " << c.name;
-    EXPECT_EQ(platform->CreateFile(dir.Dos() + c.name, handle), c.want) << "create " << c.name;
+    EXPECT_EQ(testing::Open(*platform, dir.Dos() + c.name, handle), c.want) << "open " << c.name;
+    EXPECT_EQ(testing::Create(*platform, dir.Dos() + c.name, handle), c.want)
+        << "create " << c.name;
   }
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"file", "sub"}));
 }
@@ -296,7 +300,7 @@ TEST_P(HostFileTest, ReadAtStopsAtTheEndOfTheFile) {
   dir.Write("f", "0123456789");
   const auto platform = HostPlatform();
   FileHandle handle = 0;
-  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "F", handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(*platform, dir.Dos() + "F", handle), ErrorCode::kNone);
   struct Case {
     std::int64_t offset_bytes;
     std::string want;
@@ -304,7 +308,7 @@ TEST_P(HostFileTest, ReadAtStopsAtTheEndOfTheFile) {
   for (const Case& c : cases) {
     std::vector<std::uint8_t> buffer(16, 0xEE);
     std::size_t got = 99;
-    ASSERT_EQ(platform->ReadAt(handle, c.offset_bytes, buffer, got), ErrorCode::kNone)
+    ASSERT_EQ(platform->ReadAt(handle, c.offset_bytes, buffer, got).code, ErrorCode::kNone)
         << c.offset_bytes;
     EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)),
               c.want)
@@ -316,14 +320,14 @@ TEST_P(HostFileTest, WriteAtGrowsTheFile) {
   ContractDirectory& dir = *dir_;
   const auto platform = HostPlatform();
   FileHandle handle = 0;
-  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "N.NOD", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform->WriteAt(handle, 5000, Bytes("abc")), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(*platform, dir.Dos() + "N.NOD", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform->WriteAt(handle, 5000, Bytes("abc")).code, ErrorCode::kNone);
   std::int64_t length = 0;
-  ASSERT_EQ(platform->FileLength(handle, length), ErrorCode::kNone);
+  ASSERT_EQ(platform->FileLength(handle, length).code, ErrorCode::kNone);
   EXPECT_EQ(length, 5003);
   std::array<std::uint8_t, 5> buffer{};
   std::size_t got = 0;
-  ASSERT_EQ(platform->ReadAt(handle, 4998, buffer, got), ErrorCode::kNone);
+  ASSERT_EQ(platform->ReadAt(handle, 4998, buffer, got).code, ErrorCode::kNone);
   EXPECT_EQ(got, 5u);
   EXPECT_EQ(buffer, (std::array<std::uint8_t, 5>{0, 0, 'a', 'b', 'c'}));
 }
@@ -333,14 +337,14 @@ TEST_P(HostFileTest, HandlesAreCheckedAndCloseAllClosesEveryFile) {
   const auto platform = HostPlatform();
   FileHandle first = 0;
   FileHandle second = 0;
-  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "A", first), ErrorCode::kNone);
-  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "B", second), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(*platform, dir.Dos() + "A", first), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(*platform, dir.Dos() + "B", second), ErrorCode::kNone);
   EXPECT_NE(first, second);
-  ASSERT_EQ(platform->Close(first), ErrorCode::kNone);
-  EXPECT_EQ(platform->Close(first), ErrorCode::kIllegalFunctionCall);
+  ASSERT_EQ(platform->Close(first).code, ErrorCode::kNone);
+  EXPECT_EQ(platform->Close(first).code, ErrorCode::kIllegalFunctionCall);
   platform->CloseAll();
   std::int64_t length = 0;
-  EXPECT_EQ(platform->FileLength(second, length), ErrorCode::kIllegalFunctionCall);
+  EXPECT_EQ(platform->FileLength(second, length).code, ErrorCode::kIllegalFunctionCall);
   // Nothing of ours holds the files any more: they can be deleted (Windows refuses while a
   // handle is open).
   EXPECT_TRUE(dir.Remove("A"));
@@ -355,9 +359,9 @@ TEST_P(HostFileTest, BadHandlesAndNegativeOffsetsAreIllegalFunctionCalls) {
   const auto platform = HostPlatform();
   FileHandle open = 0;
   FileHandle closed = 0;
-  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "N.NOD", open), ErrorCode::kNone);
-  ASSERT_EQ(platform->OpenRecordFile(dir.Dos() + "C.NOD", closed), ErrorCode::kNone);
-  ASSERT_EQ(platform->Close(closed), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(*platform, dir.Dos() + "N.NOD", open), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(*platform, dir.Dos() + "C.NOD", closed), ErrorCode::kNone);
+  ASSERT_EQ(platform->Close(closed).code, ErrorCode::kNone);
   struct Case {
     const char* name;
     FileHandle handle;
@@ -371,17 +375,18 @@ TEST_P(HostFileTest, BadHandlesAndNegativeOffsetsAreIllegalFunctionCalls) {
   for (const Case& c : cases) {
     std::array<std::uint8_t, 4> buffer{};
     std::size_t got = 99;
-    EXPECT_EQ(platform->ReadAt(c.handle, c.offset_bytes, buffer, got),
+    EXPECT_EQ(platform->ReadAt(c.handle, c.offset_bytes, buffer, got).code,
               ErrorCode::kIllegalFunctionCall)
         << c.name;
     EXPECT_EQ(got, 0u) << c.name;
-    EXPECT_EQ(platform->WriteAt(c.handle, c.offset_bytes, Bytes("x")),
+    EXPECT_EQ(platform->WriteAt(c.handle, c.offset_bytes, Bytes("x")).code,
               ErrorCode::kIllegalFunctionCall)
         << c.name;
     if (c.offset_bytes == 0) {
       std::int64_t length = 0;
-      EXPECT_EQ(platform->FileLength(c.handle, length), ErrorCode::kIllegalFunctionCall) << c.name;
-      EXPECT_EQ(platform->Close(c.handle), ErrorCode::kIllegalFunctionCall) << c.name;
+      EXPECT_EQ(platform->FileLength(c.handle, length).code, ErrorCode::kIllegalFunctionCall)
+          << c.name;
+      EXPECT_EQ(platform->Close(c.handle).code, ErrorCode::kIllegalFunctionCall) << c.name;
     }
   }
   EXPECT_EQ(ReadAll(*platform, open), "records");
@@ -404,17 +409,17 @@ TEST(HostRunTest, AFileBeingWrittenIsRefusedToAnotherRunUntilItIsClosed) {
   const std::string path = dir.Dos() + "NDR-0003.TXT";
   const auto first = RealHostPlatform();
   FileHandle writing = 0;
-  ASSERT_EQ(first->CreateFile(path, writing), ErrorCode::kNone);
-  ASSERT_EQ(first->WriteAt(writing, 0, Bytes("first run")), ErrorCode::kNone);
+  ASSERT_EQ(testing::Create(*first, path, writing), ErrorCode::kNone);
+  ASSERT_EQ(first->WriteAt(writing, 0, Bytes("first run")).code, ErrorCode::kNone);
   const auto second = RealHostPlatform();
   FileHandle handle = 0;
-  EXPECT_EQ(second->CreateFile(path, handle), ErrorCode::kPermissionDenied);
+  EXPECT_EQ(testing::Create(*second, path, handle), ErrorCode::kPermissionDenied);
   EXPECT_EQ(testing::ReadFileBytes(dir.path() / "NDR-0003.TXT"), "first run");
   // Nor may it be opened as a record file, which is opened for writing when it can be.
-  EXPECT_EQ(second->OpenRecordFile(path, handle), ErrorCode::kPermissionDenied);
-  ASSERT_EQ(first->Close(writing), ErrorCode::kNone);
+  EXPECT_EQ(testing::Open(*second, path, handle), ErrorCode::kPermissionDenied);
+  ASSERT_EQ(first->Close(writing).code, ErrorCode::kNone);
   const auto third = RealHostPlatform();
-  EXPECT_EQ(third->CreateFile(path, handle), ErrorCode::kNone);
+  EXPECT_EQ(testing::Create(*third, path, handle), ErrorCode::kNone);
   third->CloseAll();
   EXPECT_EQ(testing::ReadFileBytes(dir.path() / "NDR-0003.TXT"), "");
 }
@@ -430,28 +435,20 @@ std::string MakeLink(bool symbolic, const fs::path& target, const fs::path& link
   return error ? error.message() : std::string();
 }
 
-TEST(HostRunTest, CreateFileRefusesAFileTheRunReadsUnderAnyName) {
+TEST(HostRunTest, CreateFileRefusesAnInputUnderAnyName) {
   struct Case {
     std::string name;
     bool symbolic;
-    std::function<void(Platform&, const std::string& input)> read;
+    // What the run did with the input before the output is created: nothing, or opened it and
+    // maybe closed it again.
+    bool open;
+    bool close;
   };
   const Case cases[] = {
-      {"open", false,
-       [](Platform& platform, const std::string& input) {
-         FileHandle handle = 0;
-         ASSERT_EQ(platform.OpenRecordFile(input, handle), ErrorCode::kNone);
-       }},
-      {"opened and closed", true,
-       [](Platform& platform, const std::string& input) {
-         FileHandle handle = 0;
-         ASSERT_EQ(platform.OpenRecordFile(input, handle), ErrorCode::kNone);
-         ASSERT_EQ(platform.Close(handle), ErrorCode::kNone);
-       }},
-      {"to be read", false,
-       [](Platform& platform, const std::string& input) { platform.ProtectInput(input); }},
-      {"to be read, through a symbolic link", true,
-       [](Platform& platform, const std::string& input) { platform.ProtectInput(input); }},
+      {"open, through a hard link", false, true, false},
+      {"opened and closed, through a symbolic link", true, true, true},
+      {"not opened yet", false, false, false},
+      {"not opened yet, through a symbolic link", true, false, false},
   };
   for (const Case& c : cases) {
     testing::TempDirectory dir;
@@ -463,29 +460,34 @@ TEST(HostRunTest, CreateFileRefusesAFileTheRunReadsUnderAnyName) {
       continue;
     }
     const auto platform = RealHostPlatform();
-    c.read(*platform, dir.Dos() + "N4F1A.NOD");
+    const std::string input = dir.Dos() + "N4F1A.NOD";
     FileHandle handle = 0;
-    EXPECT_EQ(platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle),
-              ErrorCode::kPathFileAccessError)
-        << c.name;
+    if (c.open) {
+      ASSERT_EQ(testing::Open(*platform, input, handle), ErrorCode::kNone) << c.name;
+    }
+    if (c.close) {
+      ASSERT_EQ(platform->Close(handle).code, ErrorCode::kNone) << c.name;
+    }
+    const Status status =
+        platform->CreateFile(dir.Dos() + "NDR-0003.TXT", std::vector<std::string>{input}, handle);
+    EXPECT_EQ(status.code, ErrorCode::kPathFileAccessError) << c.name;
+    EXPECT_NE(status.reason.find("it is the same file as"), std::string::npos) << status.reason;
     platform->CloseAll();
     EXPECT_EQ(testing::ReadFileBytes(dir.path() / "n4f1a.nod"), "records") << c.name;
   }
 }
 
-TEST(HostRunTest, ProtectInputCreatesNothingAndSparesOtherFiles) {
+TEST(HostRunTest, MissingInputsAreCreatedByNothingAndRefuseNothing) {
   testing::TempDirectory dir;
   dir.Write("other.txt", "old");
   const auto platform = RealHostPlatform();
-  platform->ProtectInput(dir.Dos() + "N4F1A.NOD");
-  platform->ProtectInput(dir.Dos() + "MISSING\\N4F1A.IDX");
+  const std::vector<std::string> inputs = {dir.Dos() + "N4F1A.NOD",
+                                           dir.Dos() + "MISSING\\N4F1A.IDX"};
   FileHandle handle = 0;
-  ASSERT_EQ(platform->CreateFile(dir.Dos() + "OTHER.TXT", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform->Close(handle), ErrorCode::kNone);
-  // A file that did not exist when it was named can be created: it holds nothing to lose.
-  ASSERT_EQ(platform->CreateFile(dir.Dos() + "N4F1A.NOD", handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Create(*platform, dir.Dos() + "OTHER.TXT", handle, inputs), ErrorCode::kNone);
+  ASSERT_EQ(platform->Close(handle).code, ErrorCode::kNone);
   platform->CloseAll();
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"other.txt", "N4F1A.NOD"}));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"other.txt"}));
   EXPECT_EQ(testing::ReadFileBytes(dir.path() / "other.txt"), "");
 }
 

@@ -145,40 +145,26 @@ ErrorCode LockForWriting(int fd, std::string& reason) {
   }
 }
 
-// Empties a file that holds data by turning its bytes into zeros where they lie, keeping its
-// length; the writes then go over the zeros and the close cuts off what is left. Freeing the
-// blocks at once, as truncating does, costs more than the whole report on some file systems
-// (each freed block discarded on the device, then the new ones allocated), and a list written
-// anew has much the length of the old. No old byte is readable after this, also when the run
-// never reaches its close. False where the file system cannot: the caller truncates.
-bool ZeroInPlace(int fd, off_t length_bytes) {
-#if defined(FALLOC_FL_ZERO_RANGE)
-  return fallocate(fd, FALLOC_FL_ZERO_RANGE | FALLOC_FL_KEEP_SIZE, 0, length_bytes) == 0;
-#else
-  static_cast<void>(fd);
-  static_cast<void>(length_bytes);
-  return false;
-#endif
-}
-
-// The close of a file zeroed in place: cut where the writes end, and have the list start on its
-// way to the disk now, as file systems do by themselves for a file that was truncated and
-// written anew, so that a crash soon after the run does not find the zeros. False, with errno,
-// when the cut fails.
-bool CutAndStartWriting(int fd, std::int64_t written_end) {
-  if (ftruncate(fd, static_cast<off_t>(written_end)) != 0) return false;
-#if defined(SYNC_FILE_RANGE_WRITE)
-  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-  return true;
-}
-
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
 FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The host path of the plain file among `inputs` (DOS paths) that is the file `identity`, under
+// whatever name or link; "" when none is. An input that does not exist is none.
+std::string InputReachedAs(std::span<const std::string> inputs, const FileIdentity& identity) {
+  for (const std::string& input : inputs) {
+    std::string path = HostPathFor(input);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        SameFile(IdentityOf(info), identity)) {
+      return path;
+    }
+  }
+  return {};
 }
 
 // A standard descriptor left closed by the caller would be taken by the first file the run
@@ -231,7 +217,7 @@ PosixPlatform::PosixPlatform(std::string command_tail) : command_tail_(std::move
 PosixPlatform::~PosixPlatform() { CloseAll(); }
 
 FileHandle PosixPlatform::Adopt(int fd, std::string path) {
-  OpenFile file{fd, std::move(path), -1};
+  OpenFile file{fd, std::move(path)};
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (files_[i].descriptor < 0) {
       files_[i] = std::move(file);
@@ -247,15 +233,14 @@ std::string PosixPlatform::HostPathOf(FileHandle handle) {
   return file == nullptr ? std::string() : DisplayPath(file->path);
 }
 
-ErrorCode PosixPlatform::FailedOn(FileHandle handle, std::string_view operation, int error_number) {
-  return Failed(ErrorFromErrno(error_number), operation, HostPathOf(handle),
-                HostReason(error_number));
+Status PosixPlatform::FailedOn(FileHandle handle, std::string operation, int error_number) {
+  return Failure(ErrorFromErrno(error_number), std::move(operation), HostPathOf(handle),
+                 HostReason(error_number));
 }
 
-ErrorCode PosixPlatform::FailedAt(std::string_view operation, const std::string& path,
-                                  int error_number) {
-  return Failed(ErrorFromErrno(error_number), operation, DisplayPath(path),
-                HostReason(error_number));
+Status PosixPlatform::FailedAt(std::string operation, const std::string& path, int error_number) {
+  return Failure(ErrorFromErrno(error_number), std::move(operation), DisplayPath(path),
+                 HostReason(error_number));
 }
 
 PosixPlatform::OpenFile* PosixPlatform::SlotOf(FileHandle handle) {
@@ -269,7 +254,7 @@ int PosixPlatform::DescriptorOf(FileHandle handle) {
   return file == nullptr ? -1 : file->descriptor;
 }
 
-ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
+Status PosixPlatform::OpenRecordFile(std::string_view dos_path, OpenedFile& opened) {
   std::string path = HostPathFor(dos_path);
   // An existing file, the usual case, costs one open (a round trip on a file server); a missing
   // one is made exclusively, to know that it is made here.
@@ -296,78 +281,59 @@ ErrorCode PosixPlatform::OpenRecordFile(std::string_view dos_path, FileHandle& h
   struct stat info;
   std::string reason;
   const ErrorCode code = VetOpenedFile(fd, info, reason);
-  if (code != ErrorCode::kNone) return Failed(code, "open", DisplayPath(path), std::move(reason));
-  if (S_ISREG(info.st_mode)) inputs_.push_back({IdentityOf(info), path});
-  if (created) NoteCreated(std::string(dos_path), DisplayPath(path));
-  handle = Adopt(fd, std::move(path));
-  return ErrorCode::kNone;
+  if (code != ErrorCode::kNone) return Failure(code, "open", DisplayPath(path), std::move(reason));
+  opened.handle = Adopt(fd, std::move(path));
+  opened.created = created;
+  return {};
 }
 
-ErrorCode PosixPlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
+Status PosixPlatform::CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
+                                 FileHandle& handle) {
   std::string path = HostPathFor(dos_path);
   const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC);
-  if (fd < 0) {
-    return FailedAt("create", path, errno);
-  }
+  if (fd < 0) return FailedAt("create", path, errno);
   struct stat info;
   std::string reason;
   ErrorCode code = VetOpenedFile(fd, info, reason);
-  if (code != ErrorCode::kNone) return Failed(code, "create", DisplayPath(path), std::move(reason));
-  bool zeroed = false;
+  if (code != ErrorCode::kNone)
+    return Failure(code, "create", DisplayPath(path), std::move(reason));
   // Only a plain file is emptied, and only once it is known to be no input of this run and is
   // ours alone: the lock is taken before the first byte goes.
   if (S_ISREG(info.st_mode)) {
-    const FileIdentity identity = IdentityOf(info);
-    const auto input = std::find_if(inputs_.begin(), inputs_.end(), [&](const Input& input) {
-      return SameFile(input.identity, identity);
-    });
-    if (input != inputs_.end()) {
+    const std::string input = InputReachedAs(inputs, IdentityOf(info));
+    if (!input.empty()) {
       code = ErrorCode::kPathFileAccessError;
-      reason = ReasonSameFileAsInput(DisplayPath(input->path));
+      reason = ReasonSameFileAsInput(DisplayPath(input));
     } else {
       code = LockForWriting(fd, reason);
     }
-    if (code == ErrorCode::kNone) {
-      zeroed = info.st_size > 0 && ZeroInPlace(fd, info.st_size);
-      if (!zeroed && info.st_size > 0 && ftruncate(fd, 0) != 0) {
-        reason = HostReason(errno);
-        code = ErrorFromErrno(errno);
-      }
+    if (code == ErrorCode::kNone && info.st_size > 0 && ftruncate(fd, 0) != 0) {
+      reason = HostReason(errno);
+      code = ErrorFromErrno(errno);
     }
     if (code != ErrorCode::kNone) {
       close(fd);
-      return Failed(code, "create", DisplayPath(path), std::move(reason));
+      return Failure(code, "create", DisplayPath(path), std::move(reason));
     }
   }
   handle = Adopt(fd, std::move(path));
-  if (zeroed) SlotOf(handle)->written_end = 0;
-  return ErrorCode::kNone;
+  return {};
 }
 
-void PosixPlatform::ProtectInput(std::string_view dos_path) {
-  std::string path = HostPathFor(dos_path);
+Status PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
+  const int fd = DescriptorOf(handle);
+  if (fd < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   struct stat info;
-  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    inputs_.push_back({IdentityOf(info), std::move(path)});
-  }
-}
-
-ErrorCode PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
-  const OpenFile* file = SlotOf(handle);
-  if (file == nullptr) return ErrorCode::kIllegalFunctionCall;
-  struct stat info;
-  if (fstat(file->descriptor, &info) != 0) return FailedOn(handle, "find the length of", errno);
+  if (fstat(fd, &info) != 0) return FailedOn(handle, "find the length of", errno);
   length_bytes = static_cast<std::int64_t>(info.st_size);
-  // Zeroed in place: what was written since is the file; the zeroed rest goes at close.
-  if (file->written_end >= 0) length_bytes = std::min(length_bytes, file->written_end);
-  return ErrorCode::kNone;
+  return {};
 }
 
-ErrorCode PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
-                                std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
+Status PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
+                             std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
   got_bytes = 0;
   const int fd = DescriptorOf(handle);
-  if (fd < 0 || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  if (fd < 0 || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   while (got_bytes < buffer.size()) {
     const ssize_t n =
         pread(fd, buffer.data() + got_bytes, buffer.size() - got_bytes,
@@ -379,17 +345,17 @@ ErrorCode PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
     if (n == 0) break;  // end of file
     got_bytes += static_cast<std::size_t>(n);
   }
-  return ErrorCode::kNone;
+  return {};
 }
 
-ErrorCode PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
-                                 std::span<const std::uint8_t> bytes) {
-  OpenFile* file = SlotOf(handle);
-  if (file == nullptr || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+Status PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                              std::span<const std::uint8_t> bytes) {
+  const int fd = DescriptorOf(handle);
+  if (fd < 0 || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   std::size_t done_bytes = 0;
   while (done_bytes < bytes.size()) {
     const ssize_t n =
-        pwrite(file->descriptor, bytes.data() + done_bytes, bytes.size() - done_bytes,
+        pwrite(fd, bytes.data() + done_bytes, bytes.size() - done_bytes,
                static_cast<off_t>(offset_bytes + static_cast<std::int64_t>(done_bytes)));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -397,12 +363,8 @@ ErrorCode PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
     }
     if (n == 0) return FailedOn(handle, "write", ENOSPC);  // the device takes no more
     done_bytes += static_cast<std::size_t>(n);
-    if (file->written_end >= 0) {
-      file->written_end =
-          std::max(file->written_end, offset_bytes + static_cast<std::int64_t>(done_bytes));
-    }
   }
-  return ErrorCode::kNone;
+  return {};
 }
 
 std::unique_ptr<FileView> PosixPlatform::MapForReading(FileHandle handle,
@@ -412,25 +374,18 @@ std::unique_ptr<FileView> PosixPlatform::MapForReading(FileHandle handle,
   return MapDescriptorForReading(fd, length_bytes);
 }
 
-ErrorCode PosixPlatform::HostClose(FileHandle handle) {
+Status PosixPlatform::Close(FileHandle handle) {
   OpenFile* slot = SlotOf(handle);
-  if (slot == nullptr) return ErrorCode::kIllegalFunctionCall;
+  if (slot == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   const OpenFile file = std::exchange(*slot, OpenFile());
-  if (file.written_end >= 0 && !CutAndStartWriting(file.descriptor, file.written_end)) {
-    const int failure = errno;
-    close(file.descriptor);
-    return FailedAt("close", file.path, failure);
-  }
   // After EINTR the descriptor is gone all the same; retrying could close someone else's.
   if (close(file.descriptor) != 0 && errno != EINTR) return FailedAt("close", file.path, errno);
-  return ErrorCode::kNone;
+  return {};
 }
 
-void PosixPlatform::HostCloseAll() {
+void PosixPlatform::CloseAll() {
   for (const OpenFile& file : files_) {
-    if (file.descriptor < 0) continue;
-    if (file.written_end >= 0) CutAndStartWriting(file.descriptor, file.written_end);
-    close(file.descriptor);
+    if (file.descriptor >= 0) close(file.descriptor);
   }
   files_.clear();
 }
@@ -477,7 +432,7 @@ void PosixPlatform::WriteStandardError(std::string_view bytes) {
   }
 }
 
-void PosixPlatform::HostExit(int exit_code) { std::exit(exit_code); }
+void PosixPlatform::Exit(int exit_code) { std::exit(exit_code); }
 
 std::unique_ptr<Platform> MakeHostPlatform(int argc, char** argv) {
   OccupyClosedStandardDescriptors();

@@ -50,15 +50,17 @@ class PosixPlatform final : public Platform {
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
-  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
-  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
-  void ProtectInput(std::string_view dos_path) override;
-  ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
-  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
-                   std::size_t& got_bytes) override;
-  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
-                    std::span<const std::uint8_t> bytes) override;
+  Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) override;
+  Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
+                    FileHandle& handle) override;
+  Status FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  Status ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                std::size_t& got_bytes) override;
+  Status WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                 std::span<const std::uint8_t> bytes) override;
   std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
+  Status Close(FileHandle handle) override;
+  void CloseAll() override;
 
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
@@ -68,23 +70,14 @@ class PosixPlatform final : public Platform {
   void WriteStandardOutput(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return *terminal_; }
-
- protected:
-  ErrorCode HostClose(FileHandle handle) override;
-  void HostCloseAll() override;
-  [[noreturn]] void HostExit(int exit_code) override;
+  [[noreturn]] void Exit(int exit_code) override;
 
  private:
-  // A plain file the run reads, open or closed since.
-  struct Input {
-    FileIdentity identity;
-    std::string path;
-  };
-
   FileHandle Adopt(int fd, std::string path);
-  ErrorCode FailedOn(FileHandle handle, std::string_view operation, int error_number);
+  // The failure in `error_number` of `operation` on the open file `handle`.
+  Status FailedOn(FileHandle handle, std::string operation, int error_number);
   // The same for a file named by its host path, open or not.
-  ErrorCode FailedAt(std::string_view operation, const std::string& path, int error_number);
+  Status FailedAt(std::string operation, const std::string& path, int error_number);
   // The descriptor behind `handle`, or -1 when the handle is not open.
   int DescriptorOf(FileHandle handle);
 
@@ -94,15 +87,11 @@ class PosixPlatform final : public Platform {
   struct OpenFile {
     int descriptor = -1;
     std::string path;  // the host path
-    // -1, or the file was emptied by zeroing in place: the end of what was written since,
-    // where the close cuts it.
-    std::int64_t written_end = -1;
   };
   // The open slot behind `handle`, or null when the handle is not open.
   OpenFile* SlotOf(FileHandle handle);
 
   std::vector<OpenFile> files_;
-  std::vector<Input> inputs_;
 };
 
 }  // namespace ndr

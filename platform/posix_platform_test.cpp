@@ -75,7 +75,7 @@ TEST(PosixPathTest, SeveralCaseMatchesTakeTheExactNameElseTheFirstInByteOrder) {
   for (const Case& c : cases) {
     PosixPlatform platform("");
     FileHandle handle = 0;
-    ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + c.name, handle), ErrorCode::kNone) << c.name;
+    ASSERT_EQ(testing::Open(platform, dir.Dos() + c.name, handle), ErrorCode::kNone) << c.name;
     EXPECT_EQ(ReadAll(platform, handle), c.want_content) << c.name;
   }
 }
@@ -90,8 +90,8 @@ TEST(PosixFileTest, AFullDeviceGivesDiskFull) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
   PosixPlatform platform("");
   FileHandle handle = 0;
-  ASSERT_EQ(platform.CreateFile("\\dev\\full", handle), ErrorCode::kNone);
-  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")), ErrorCode::kDiskFull);
+  ASSERT_EQ(testing::Create(platform, "\\dev\\full", handle), ErrorCode::kNone);
+  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")).code, ErrorCode::kDiskFull);
 }
 
 TEST(PosixFileTest, AShortWriteKeepsWhatFitAndGivesDiskFull) {
@@ -103,8 +103,8 @@ TEST(PosixFileTest, AShortWriteKeepsWhatFitAndGivesDiskFull) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
     PosixPlatform platform("");
     FileHandle handle = 0;
-    if (platform.CreateFile(path, handle) != ErrorCode::kNone) return 102;
-    return static_cast<int>(platform.WriteAt(handle, 0, Bytes(std::string(300, 'x'))));
+    if (testing::Create(platform, path, handle) != ErrorCode::kNone) return 102;
+    return static_cast<int>(platform.WriteAt(handle, 0, Bytes(std::string(300, 'x'))).code);
   });
   EXPECT_EQ(status, static_cast<int>(ErrorCode::kDiskFull));
   EXPECT_EQ(fs::file_size(dir.path() / "NDR-0003.TXT"), 100u);
@@ -129,8 +129,8 @@ TEST(PosixFileTest, AnOldListIsNeverReadableBehindTheNewOne) {
     const int status = RunInChild([&] {
       PosixPlatform platform("");
       FileHandle handle = 0;
-      if (platform.CreateFile(dos, handle) != ErrorCode::kNone) return 101;
-      if (platform.WriteAt(handle, 0, Bytes("NEW\r\n")) != ErrorCode::kNone) return 102;
+      if (testing::Create(platform, dos, handle) != ErrorCode::kNone) return 101;
+      if (platform.WriteAt(handle, 0, Bytes("NEW\r\n")).code != ErrorCode::kNone) return 102;
       const std::optional<std::string> seen = testing::ReadFileBytes(file);
       if (!seen.has_value() || seen->find('O') != std::string::npos) return 103;
       _exit(0);
@@ -157,10 +157,10 @@ TEST(PosixFileTest, NoFreeHandleGivesTooManyFiles) {
     FileHandle handle = 0;
     ErrorCode code = ErrorCode::kNone;
     for (int i = 0; i < 100 && code == ErrorCode::kNone; ++i) {
-      code = platform.OpenRecordFile(path, handle);
+      code = testing::Open(platform, path, handle);
     }
     platform.CloseAll();
-    if (platform.OpenRecordFile(path, handle) != ErrorCode::kNone) return 102;
+    if (testing::Open(platform, path, handle) != ErrorCode::kNone) return 102;
     return static_cast<int>(code);
   });
   EXPECT_EQ(status, static_cast<int>(ErrorCode::kTooManyFiles));
@@ -236,10 +236,10 @@ TEST(PosixFileTest, AFileLockedByAnotherProgramIsRefused) {
     ASSERT_TRUE(holder.locked()) << c.name;
     PosixPlatform platform("");
     FileHandle handle = 0;
-    EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
+    EXPECT_EQ(testing::Open(platform, dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
     platform.CloseAll();
     PosixPlatform writer("");
-    EXPECT_EQ(writer.CreateFile(dir.Dos() + "N4F1A.NOD", handle), c.want_create) << c.name;
+    EXPECT_EQ(testing::Create(writer, dir.Dos() + "N4F1A.NOD", handle), c.want_create) << c.name;
     if (c.want_create != ErrorCode::kNone) {
       EXPECT_EQ(dir.Read("n4f1a.nod"), "records") << c.name;
     }
@@ -275,11 +275,11 @@ TEST(PosixFileTest, RefusedWriteAccessFallsBackToReadingOnly) {
       {"open a read-only file",
        [&](PosixPlatform& p) {
          FileHandle h = 0;
-         const ErrorCode code = p.OpenRecordFile(dir.Dos() + "RO.NOD", h);
+         const ErrorCode code = testing::Open(p, dir.Dos() + "RO.NOD", h);
          if (code != ErrorCode::kNone) return code;
          std::array<std::uint8_t, 7> buffer{};
          std::size_t got = 0;
-         if (p.ReadAt(h, 0, buffer, got) != ErrorCode::kNone || got != 7 || buffer[0] != 'r') {
+         if (p.ReadAt(h, 0, buffer, got).code != ErrorCode::kNone || got != 7 || buffer[0] != 'r') {
            return ErrorCode::kDeviceIoError;
          }
          return ErrorCode::kNone;
@@ -288,26 +288,26 @@ TEST(PosixFileTest, RefusedWriteAccessFallsBackToReadingOnly) {
       {"write through the read-only fallback",
        [&](PosixPlatform& p) {
          FileHandle h = 0;
-         const ErrorCode code = p.OpenRecordFile(dir.Dos() + "ro.nod", h);
-         return code != ErrorCode::kNone ? ErrorCode::kNone : p.WriteAt(h, 0, Bytes("x"));
+         const ErrorCode code = testing::Open(p, dir.Dos() + "ro.nod", h);
+         return code != ErrorCode::kNone ? ErrorCode::kNone : p.WriteAt(h, 0, Bytes("x")).code;
        },
        ErrorCode::kPathFileAccessError},
       {"missing file in a directory that refuses creation",
        [&](PosixPlatform& p) {
          FileHandle h = 0;
-         return p.OpenRecordFile(dir.Dos() + "LOCKED\\N4F1A.NOD", h);
+         return testing::Open(p, dir.Dos() + "LOCKED\\N4F1A.NOD", h);
        },
        ErrorCode::kPathFileAccessError},
       {"file that can be neither read nor written",
        [&](PosixPlatform& p) {
          FileHandle h = 0;
-         return p.OpenRecordFile(dir.Dos() + "NONE.NOD", h);
+         return testing::Open(p, dir.Dos() + "NONE.NOD", h);
        },
        ErrorCode::kPathFileAccessError},
       {"create over a read-only file",
        [&](PosixPlatform& p) {
          FileHandle h = 0;
-         return p.CreateFile(dir.Dos() + "RO.NOD", h);
+         return testing::Create(p, dir.Dos() + "RO.NOD", h);
        },
        ErrorCode::kPathFileAccessError},
   };

@@ -30,7 +30,7 @@ class Terminal {
   virtual void WriteBytes(std::string_view bytes) = 0;
 
   // Input terminal to raw mode: no echo, no line editing, keys byte by byte. The modes in force
-  // before are put back at every end of the program (Platform::EndProgram, and the signals that
+  // before are put back at every end of the program (EndProgram, and the signals that
   // end it). Repeated calls do nothing; without an input terminal nothing happens.
   virtual void EnterRawMode() = 0;
   // Puts the saved modes back now (and resets the colours if anything was drawn).

@@ -8,6 +8,7 @@
 
 #include "platform/win32_platform.h"
 #include "testing/child_process.h"
+#include "testing/gtest/platform_calls.h"
 #include "testing/records.h"
 #include "testing/temp_directory.h"
 
@@ -61,11 +62,11 @@ TEST(Win32CodePageTest, PathsAreOemText) {
   Win32Platform platform("");
   const std::string file = dir.Dos() + kOemName + "\\" + kOemName + ".TXT";
   FileHandle handle = 0;
-  ASSERT_EQ(platform.CreateFile(file, handle), ErrorCode::kNone);
-  EXPECT_EQ(platform.Close(handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Create(platform, file, handle), ErrorCode::kNone);
+  EXPECT_EQ(platform.Close(handle).code, ErrorCode::kNone);
   EXPECT_TRUE(fs::exists(dir.path() / kWideName / (kWideName + L".TXT")));
-  ASSERT_EQ(platform.OpenRecordFile(file, handle), ErrorCode::kNone);
-  EXPECT_EQ(platform.Close(handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(platform, file, handle), ErrorCode::kNone);
+  EXPECT_EQ(platform.Close(handle).code, ErrorCode::kNone);
   EXPECT_EQ(testing::DirectoryFiles(dir.path() / kWideName).size(), 1u);
 }
 

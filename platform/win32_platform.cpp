@@ -83,16 +83,25 @@ std::optional<FileIdentity> IdentityOf(HANDLE file) {
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-// The input that `identity` names, or null.
-template <typename Input>
-const Input* FindInput(const std::optional<FileIdentity>& identity,
-                       const std::vector<Input>& inputs) {
-  if (!identity.has_value()) return nullptr;
-  const auto found = std::find_if(inputs.begin(), inputs.end(), [&](const Input& input) {
-    return input.identity.volume_serial == identity->volume_serial &&
-           input.identity.file_index == identity->file_index;
-  });
-  return found == inputs.end() ? nullptr : &*found;
+// The path of the disk file among `inputs` (DOS paths) that is the file `identity`, under
+// whatever name or link; empty when none is. An input that does not exist is none. Each is looked
+// at without asking for any access, so nothing can be created and no sharing refuses.
+std::wstring InputReachedAs(std::span<const std::string> inputs,
+                            const std::optional<FileIdentity>& identity) {
+  if (!identity.has_value()) return {};
+  for (const std::string& input : inputs) {
+    std::wstring path = WideFromOem(input);
+    HANDLE look =
+        OpenPath(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, kShareWithOthers | FILE_SHARE_DELETE);
+    if (look == INVALID_HANDLE_VALUE) continue;
+    const std::optional<FileIdentity> found = IdentityOf(look);
+    CloseHandle(look);
+    if (found.has_value() && found->volume_serial == identity->volume_serial &&
+        found->file_index == identity->file_index) {
+      return path;
+    }
+  }
+  return {};
 }
 
 OVERLAPPED At(std::int64_t offset_bytes) {
@@ -230,34 +239,40 @@ Win32Platform::Win32Platform(std::string command_tail)
 Win32Platform::~Win32Platform() { CloseAll(); }
 
 FileHandle Win32Platform::Adopt(void* file, std::wstring path) {
+  OpenFile opened{file, std::move(path)};
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (files_[i] == nullptr) {
-      files_[i] = file;
-      paths_[i] = std::move(path);
+    if (files_[i].file == nullptr) {
+      files_[i] = std::move(opened);
       return static_cast<FileHandle>(i + 1);
     }
   }
-  files_.push_back(file);
-  paths_.push_back(std::move(path));
+  files_.push_back(std::move(opened));
   return static_cast<FileHandle>(files_.size());
 }
 
-std::string Win32Platform::HostPathOf(FileHandle handle) {
-  if (FileOf(handle) == nullptr) return {};
-  return DisplayPath(paths_[static_cast<std::size_t>(handle - 1)]);
-}
-
-ErrorCode Win32Platform::FailedOn(FileHandle handle, std::string_view operation) {
-  const DWORD failure = GetLastError();
-  return Failed(ErrorFromWin32Error(failure), operation, HostPathOf(handle), HostReason(failure));
-}
-
-void* Win32Platform::FileOf(FileHandle handle) const {
+Win32Platform::OpenFile* Win32Platform::SlotOf(FileHandle handle) {
   if (handle < 1 || static_cast<std::size_t>(handle) > files_.size()) return nullptr;
-  return files_[handle - 1];
+  OpenFile& file = files_[static_cast<std::size_t>(handle - 1)];
+  return file.file == nullptr ? nullptr : &file;
 }
 
-ErrorCode Win32Platform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
+void* Win32Platform::FileOf(FileHandle handle) {
+  const OpenFile* file = SlotOf(handle);
+  return file == nullptr ? nullptr : file->file;
+}
+
+std::string Win32Platform::HostPathOf(FileHandle handle) {
+  const OpenFile* file = SlotOf(handle);
+  return file == nullptr ? std::string() : DisplayPath(file->path);
+}
+
+Status Win32Platform::FailedOn(FileHandle handle, std::string operation) {
+  const DWORD failure = GetLastError();
+  return Failure(ErrorFromWin32Error(failure), std::move(operation), HostPathOf(handle),
+                 HostReason(failure));
+}
+
+Status Win32Platform::OpenRecordFile(std::string_view dos_path, OpenedFile& opened) {
   std::wstring path = WideFromOem(dos_path);
   HANDLE file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   // OPEN_ALWAYS tells an existing file by ERROR_ALREADY_EXISTS, a new one by nothing.
@@ -266,32 +281,30 @@ ErrorCode Win32Platform::OpenRecordFile(std::string_view dos_path, FileHandle& h
     const DWORD refused = GetLastError();
     // Only a refusal of write access falls back; a sharing violation is another program's say.
     if (refused != ERROR_ACCESS_DENIED && refused != ERROR_WRITE_PROTECT) {
-      return Failed(ErrorFromWin32Error(refused), "open", DisplayPath(path), HostReason(refused));
+      return Failure(ErrorFromWin32Error(refused), "open", DisplayPath(path), HostReason(refused));
     }
     file = OpenPath(path, GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD failure = GetLastError();
       // A missing file that could not be created is an access error, not a missing path.
       const DWORD reported = failure == ERROR_FILE_NOT_FOUND ? refused : failure;
-      return Failed(ErrorFromWin32Error(reported),
-                    failure == ERROR_FILE_NOT_FOUND ? "create" : "open", DisplayPath(path),
-                    HostReason(reported));
+      return Failure(ErrorFromWin32Error(reported),
+                     failure == ERROR_FILE_NOT_FOUND ? "create" : "open", DisplayPath(path),
+                     HostReason(reported));
     }
   }
   bool disk = false;
   const ErrorCode code = VetOpenedFile(file, disk);
   if (code != ErrorCode::kNone) {
-    return Failed(code, "open", DisplayPath(path), std::string(kReasonLockedByAnotherProgram));
+    return Failure(code, "open", DisplayPath(path), std::string(kReasonLockedByAnotherProgram));
   }
-  if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
-    inputs_.push_back({*identity, path});
-  }
-  if (created) NoteCreated(std::string(dos_path), DisplayPath(path));
-  handle = Adopt(file, std::move(path));
-  return ErrorCode::kNone;
+  opened.handle = Adopt(file, std::move(path));
+  opened.created = created;
+  return {};
 }
 
-ErrorCode Win32Platform::CreateFile(std::string_view dos_path, FileHandle& handle) {
+Status Win32Platform::CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
+                                 FileHandle& handle) {
   // Not CREATE_ALWAYS: that would empty a file before the lock probe, and it refuses a hidden
   // file that DOS would have replaced.
   std::wstring path = WideFromOem(dos_path);
@@ -304,64 +317,53 @@ ErrorCode Win32Platform::CreateFile(std::string_view dos_path, FileHandle& handl
       HANDLE look =
           OpenPath(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, kShareWithOthers | FILE_SHARE_DELETE);
       if (look != INVALID_HANDLE_VALUE) {
-        const Input* input = FindInput(IdentityOf(look), inputs_);
+        const std::wstring input = InputReachedAs(inputs, IdentityOf(look));
         CloseHandle(look);
-        if (input != nullptr) {
-          return Failed(ErrorCode::kPathFileAccessError, "create", DisplayPath(path),
-                        ReasonSameFileAsInput(DisplayPath(input->path)));
+        if (!input.empty()) {
+          return Failure(ErrorCode::kPathFileAccessError, "create", DisplayPath(path),
+                         ReasonSameFileAsInput(DisplayPath(input)));
         }
       }
     }
-    return Failed(ErrorFromWin32Error(refused), "create", DisplayPath(path), HostReason(refused));
+    return Failure(ErrorFromWin32Error(refused), "create", DisplayPath(path), HostReason(refused));
   }
   bool disk = false;
   const ErrorCode code = VetOpenedFile(file, disk);
   if (code != ErrorCode::kNone) {
-    return Failed(code, "create", DisplayPath(path), std::string(kReasonLockedByAnotherProgram));
+    return Failure(code, "create", DisplayPath(path), std::string(kReasonLockedByAnotherProgram));
   }
-  if (const Input* input = FindInput(IdentityOf(file), inputs_)) {
+  if (const std::wstring input = InputReachedAs(inputs, IdentityOf(file)); !input.empty()) {
     CloseHandle(file);
-    return Failed(ErrorCode::kPathFileAccessError, "create", DisplayPath(path),
-                  ReasonSameFileAsInput(DisplayPath(input->path)));
+    return Failure(ErrorCode::kPathFileAccessError, "create", DisplayPath(path),
+                   ReasonSameFileAsInput(DisplayPath(input)));
   }
   if (disk && !SetEndOfFile(file)) {  // a fresh handle stands at offset 0
     const DWORD failure = GetLastError();
     CloseHandle(file);
-    return Failed(ErrorFromWin32Error(failure), "create", DisplayPath(path), HostReason(failure));
+    return Failure(ErrorFromWin32Error(failure), "create", DisplayPath(path), HostReason(failure));
   }
   handle = Adopt(file, std::move(path));
-  return ErrorCode::kNone;
+  return {};
 }
 
-void Win32Platform::ProtectInput(std::string_view dos_path) {
-  std::wstring path = WideFromOem(dos_path);
-  HANDLE look =
-      OpenPath(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, kShareWithOthers | FILE_SHARE_DELETE);
-  if (look == INVALID_HANDLE_VALUE) return;
-  if (const std::optional<FileIdentity> identity = IdentityOf(look)) {
-    inputs_.push_back({*identity, std::move(path)});
-  }
-  CloseHandle(look);
-}
-
-ErrorCode Win32Platform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
+Status Win32Platform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
   HANDLE file = FileOf(handle);
-  if (file == nullptr) return ErrorCode::kIllegalFunctionCall;
+  if (file == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   LARGE_INTEGER size{};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     length_bytes = 0;  // a device has no length
-    return ErrorCode::kNone;
+    return {};
   }
   if (!GetFileSizeEx(file, &size)) return FailedOn(handle, "find the length of");
   length_bytes = size.QuadPart;
-  return ErrorCode::kNone;
+  return {};
 }
 
-ErrorCode Win32Platform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
-                                std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
+Status Win32Platform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
+                             std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
   got_bytes = 0;
   HANDLE file = FileOf(handle);
-  if (file == nullptr || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  if (file == nullptr || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   while (got_bytes < buffer.size()) {
     const std::size_t left = buffer.size() - got_bytes;
     const DWORD want =
@@ -377,13 +379,13 @@ ErrorCode Win32Platform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
     if (n == 0) break;  // end of file
     got_bytes += n;
   }
-  return ErrorCode::kNone;
+  return {};
 }
 
-ErrorCode Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
-                                 std::span<const std::uint8_t> bytes) {
+Status Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                              std::span<const std::uint8_t> bytes) {
   HANDLE file = FileOf(handle);
-  if (file == nullptr || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  if (file == nullptr || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   std::size_t done_bytes = 0;
   while (done_bytes < bytes.size()) {
     const std::size_t left = bytes.size() - done_bytes;
@@ -400,28 +402,26 @@ ErrorCode Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
     }
     done_bytes += n;
   }
-  return ErrorCode::kNone;
+  return {};
 }
 
-ErrorCode Win32Platform::HostClose(FileHandle handle) {
-  HANDLE file = FileOf(handle);
-  if (file == nullptr) return ErrorCode::kIllegalFunctionCall;
-  const std::wstring path = std::exchange(paths_[static_cast<std::size_t>(handle - 1)], {});
-  files_[handle - 1] = nullptr;
-  if (!CloseHandle(file)) {
+Status Win32Platform::Close(FileHandle handle) {
+  OpenFile* slot = SlotOf(handle);
+  if (slot == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  const OpenFile file = std::exchange(*slot, OpenFile());
+  if (!CloseHandle(file.file)) {
     const DWORD failure = GetLastError();
-    return Failed(ErrorFromWin32Error(failure), "close", DisplayPath(path), HostReason(failure));
+    return Failure(ErrorFromWin32Error(failure), "close", DisplayPath(file.path),
+                   HostReason(failure));
   }
-  return ErrorCode::kNone;
+  return {};
 }
 
-void Win32Platform::HostCloseAll() {
-  for (void*& file : files_) {
-    if (file != nullptr) CloseHandle(file);
-    file = nullptr;
+void Win32Platform::CloseAll() {
+  for (const OpenFile& file : files_) {
+    if (file.file != nullptr) CloseHandle(file.file);
   }
   files_.clear();
-  paths_.clear();
 }
 
 std::optional<std::string> Win32Platform::Environment(std::string_view name) {
@@ -461,7 +461,7 @@ void Win32Platform::WriteStandardError(std::string_view bytes) {
   }
 }
 
-void Win32Platform::HostExit(int exit_code) { std::exit(exit_code); }
+void Win32Platform::Exit(int exit_code) { std::exit(exit_code); }
 
 std::unique_ptr<Platform> MakeHostPlatform(int /*argc*/, char** /*argv*/) {
   DropInvalidStandardHandles();

@@ -60,14 +60,16 @@ class Win32Platform final : public Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
-  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
-  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
-  void ProtectInput(std::string_view dos_path) override;
-  ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
-  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
-                   std::size_t& got_bytes) override;
-  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
-                    std::span<const std::uint8_t> bytes) override;
+  Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) override;
+  Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
+                    FileHandle& handle) override;
+  Status FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  Status ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                std::size_t& got_bytes) override;
+  Status WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                 std::span<const std::uint8_t> bytes) override;
+  Status Close(FileHandle handle) override;
+  void CloseAll() override;
 
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
@@ -77,30 +79,26 @@ class Win32Platform final : public Platform {
   void WriteStandardOutput(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return *terminal_; }
-
- protected:
-  ErrorCode HostClose(FileHandle handle) override;
-  void HostCloseAll() override;
-  [[noreturn]] void HostExit(int exit_code) override;
+  [[noreturn]] void Exit(int exit_code) override;
 
  private:
-  // A disk file the run reads, open or closed since.
-  struct Input {
-    FileIdentity identity;
-    std::wstring path;
+  // A handle's slot; a null file marks a free one.
+  struct OpenFile {
+    void* file = nullptr;
+    std::wstring path;  // as it was opened
   };
 
   FileHandle Adopt(void* file, std::wstring path);
-  // Records the failure in GetLastError() of an operation on `handle`.
-  ErrorCode FailedOn(FileHandle handle, std::string_view operation);
+  // The failure in GetLastError() of `operation` on `handle`.
+  Status FailedOn(FileHandle handle, std::string operation);
+  // The open slot behind `handle`, or null when the handle is not open.
+  OpenFile* SlotOf(FileHandle handle);
   // The Win32 handle behind `handle`, or null when the handle is not open.
-  void* FileOf(FileHandle handle) const;
+  void* FileOf(FileHandle handle);
 
   std::string command_tail_;
   std::unique_ptr<Terminal> terminal_;
-  std::vector<void*> files_;         // null marks a free slot
-  std::vector<std::wstring> paths_;  // the path of each file, as it was opened
-  std::vector<Input> inputs_;
+  std::vector<OpenFile> files_;
 };
 
 }  // namespace ndr

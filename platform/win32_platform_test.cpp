@@ -70,9 +70,9 @@ TEST(Win32FileTest, CreateFileReplacesAHiddenFileInPlace) {
   SetFileAttributesW((dir.path() / "NDR-0003.TXT").c_str(), FILE_ATTRIBUTE_HIDDEN);
   Win32Platform platform("");
   FileHandle handle = 0;
-  ASSERT_EQ(platform.CreateFile(dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone);
-  ASSERT_EQ(platform.WriteAt(handle, 0, Bytes("new")), ErrorCode::kNone);
-  ASSERT_EQ(platform.Close(handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Create(platform, dir.Dos() + "NDR-0003.TXT", handle), ErrorCode::kNone);
+  ASSERT_EQ(platform.WriteAt(handle, 0, Bytes("new")).code, ErrorCode::kNone);
+  ASSERT_EQ(platform.Close(handle).code, ErrorCode::kNone);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"NDR-0003.TXT"}));
   EXPECT_EQ(dir.Read("NDR-0003.TXT"), "new");
 }
@@ -83,7 +83,7 @@ TEST(Win32FileTest, OurOpenFilesAreSharedForReadingAndWriting) {
   dir.Write("n4f1a.nod", "records");
   Win32Platform platform("");
   FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.NOD", handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(platform, dir.Dos() + "N4F1A.NOD", handle), ErrorCode::kNone);
   const fs::path file = dir.path() / "n4f1a.nod";
   EXPECT_TRUE(
       OtherHandle(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).open());
@@ -129,9 +129,9 @@ TEST(Win32FileTest, AFileHeldOrLockedByAnotherProgramIsRefused) {
       }
       Win32Platform platform("");
       FileHandle handle = 0;
-      EXPECT_EQ(platform.OpenRecordFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
+      EXPECT_EQ(testing::Open(platform, dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
       if (c.want != ErrorCode::kNone) {
-        EXPECT_EQ(platform.CreateFile(dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
+        EXPECT_EQ(testing::Create(platform, dir.Dos() + "N4F1A.NOD", handle), c.want) << c.name;
       }
     }
     EXPECT_EQ(dir.Read("n4f1a.nod"), "records") << c.name;
@@ -149,10 +149,11 @@ TEST(Win32FileTest, ARefusedWriteFallsBackToReadingOnly) {
   }
   Win32Platform platform("");
   FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenRecordFile(dir.Dos() + "RO.NOD", handle), ErrorCode::kNone);
+  ASSERT_EQ(testing::Open(platform, dir.Dos() + "RO.NOD", handle), ErrorCode::kNone);
   EXPECT_EQ(ReadAll(platform, handle), "records");
-  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")), ErrorCode::kPathFileAccessError);
-  EXPECT_EQ(platform.CreateFile(dir.Dos() + "RO.NOD", handle), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")).code, ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(testing::Create(platform, dir.Dos() + "RO.NOD", handle),
+            ErrorCode::kPathFileAccessError);
   platform.CloseAll();
   EXPECT_EQ(dir.Read("ro.nod"), "records");
 }
@@ -165,8 +166,8 @@ TEST(Win32FileTest, AFullDeviceGivesDiskFull) {
   }
   Win32Platform platform("");
   FileHandle handle = 0;
-  ASSERT_EQ(platform.CreateFile(full, handle), ErrorCode::kNone);
-  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")), ErrorCode::kDiskFull);
+  ASSERT_EQ(testing::Create(platform, full, handle), ErrorCode::kNone);
+  EXPECT_EQ(platform.WriteAt(handle, 0, Bytes("x")).code, ErrorCode::kDiskFull);
 }
 
 TEST(Win32FileTest, HostErrorsMapToTheModulesErrors) {
@@ -282,7 +283,7 @@ TEST(Win32ConsoleTest, AStandardOutputThatIsNoHandleOfOursTakesNoFileOfTheRun) {
   char* argv[] = {program.data(), nullptr};
   const auto platform = MakeHostPlatform(1, argv);
   FileHandle handle = 0;
-  const ErrorCode created = platform->CreateFile(dir.Dos() + "NDR-0003.TXT", handle);
+  const ErrorCode created = testing::Create(*platform, dir.Dos() + "NDR-0003.TXT", handle);
   platform->WriteStandardOutput("report");
   platform->CloseAll();
   SetStdHandle(STD_OUTPUT_HANDLE, saved);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nodes/indexed_node_reader.h"
 #include "nodes/net_files.h"
@@ -22,10 +23,10 @@ namespace {
 // The result code 0 as a number field and a line end.
 constexpr std::array<std::uint8_t, 5> kResultCode{' ', '0', ' ', '\r', '\n'};
 
-void WriteResultCodeFile(RunState& state) {
+void WriteResultCodeFile(RunState& state, std::span<const std::string> inputs) {
   Platform& platform = state.platform;
   const FileHandle file =
-      CreateAnew(platform, state.data_dir + "NDR-0003.RCF", kSiteMailingListCreateResult);
+      CreateAnew(platform, state.data_dir + "NDR-0003.RCF", inputs, kSiteMailingListCreateResult);
   WriteBytes(platform, file, 0, kResultCode, kSiteMailingListWriteResult);
   CloseFile(platform, file, kSiteMailingListCloseResult);
 }
@@ -63,21 +64,23 @@ void AppendDataLine(TextFileWriter& report, const PostalFields& node) {
 
 void MailingListReport(RunState& state) {
   Platform& platform = state.platform;
-  // The result-code file is written before the net's files are opened; one that is a link to
-  // either must not empty it.
-  platform.ProtectInput(NodeFilePath(state.data_dir, state.current_zone, state.current_net));
-  platform.ProtectInput(IndexFilePath(state.data_dir, state.current_zone, state.current_net));
-  WriteResultCodeFile(state);
+  const std::string node_path = NodeFilePath(state.data_dir, state.current_zone, state.current_net);
+  const std::string index_path =
+      IndexFilePath(state.data_dir, state.current_zone, state.current_net);
+  // The files the run reads; an output that is one of them under another name (a link) must not
+  // empty it. The result-code file is written before the net's files are opened.
+  const std::array<std::string, 3> inputs = {state.data_dir + "NODEDUES.CFG", node_path,
+                                             index_path};
+  WriteResultCodeFile(state, inputs);
 
-  const FileHandle nodes =
-      OpenByOpenRule(platform, NodeFilePath(state.data_dir, state.current_zone, state.current_net),
-                     kSiteMailingListOpenNodes);
+  std::vector<CreatedFile> created;
+  const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteMailingListOpenNodes, &created);
   const FileHandle index =
-      OpenByOpenRule(platform, IndexFilePath(state.data_dir, state.current_zone, state.current_net),
-                     kSiteMailingListOpenIndex);
-  NoteCreatedNetFiles(state, platform.TakeCreatedFiles());
+      OpenByOpenRule(platform, index_path, kSiteMailingListOpenIndex, &created);
+  NoteCreatedNetFiles(state, created);
   TextFileWriter report(
-      platform, CreateAnew(platform, state.data_dir + "NDR-0003.TXT", kSiteMailingListCreateReport),
+      platform,
+      CreateAnew(platform, state.data_dir + "NDR-0003.TXT", inputs, kSiteMailingListCreateReport),
       kSiteMailingListWriteReport);
 
   if (state.command_text.find("RCF") != std::string::npos) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "reports/call_sites.h"
 #include "testing/fake_platform.h"
 #include "testing/fatal_capture.h"
+#include "testing/gtest/platform_calls.h"
 
 namespace ndr {
 namespace {
@@ -33,7 +35,7 @@ TEST(TextFileWriterTest, PiecesOfAnySizeArriveInOrder) {
   for (const Case& c : cases) {
     testing::FakePlatform platform;
     FileHandle file = 0;
-    ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
+    ASSERT_EQ(testing::Create(platform, "OUT.TXT", file), ErrorCode::kNone);
     TextFileWriter writer(platform, file, kSiteMailingListWriteReport);
     std::string want;
     char next = 'a';
@@ -72,7 +74,7 @@ TEST(TextFileWriterTest, ReservedRoomIsWrittenAsFarAsCommitted) {
   for (const Case& c : cases) {
     testing::FakePlatform platform;
     FileHandle file = 0;
-    ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
+    ASSERT_EQ(testing::Create(platform, "OUT.TXT", file), ErrorCode::kNone);
     TextFileWriter writer(platform, file, kSiteMailingListWriteReport);
     writer.Append(std::string(c.filled_before, 'a'));
     char* room = writer.Reserve(c.reserved);
@@ -90,7 +92,7 @@ TEST(TextFileWriterTest, AFailedWriteIsFatalAtTheWriteSite) {
   testing::ScopedFatalThrows fatal_throws;
   testing::FakePlatform platform;
   FileHandle file = 0;
-  ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
+  ASSERT_EQ(testing::Create(platform, "OUT.TXT", file), ErrorCode::kNone);
   platform.FailOn(testing::FileOp::kWrite, 2, ErrorCode::kDiskFull);
   TextFileWriter writer(platform, file, kSiteMailingListWriteReport);
   writer.Append(std::string(kBuffer, 'x'));
@@ -105,9 +107,9 @@ TEST(TextFileWriterTest, AFailedWriteIsFatalAtTheWriteSite) {
   EXPECT_EQ(platform.FileBytes("OUT.TXT"), std::string(kBuffer, 'x'));
 }
 
-// The buffer is the open file's: an end of the program that the writer never sees (a fatal
-// failure elsewhere, the stack unwound) still writes out what was appended, once.
-TEST(TextFileWriterTest, TheProgramsEndWritesOutWhatWasAppended) {
+// An end of the program that the writer never sees (a fatal failure elsewhere while it lives, or
+// the stack unwound past it) still writes out what was appended, once.
+TEST(TextFileWriterTest, EveryEndWritesOutWhatWasAppended) {
   struct Case {
     const char* name;
     std::vector<std::size_t> piece_sizes;
@@ -119,26 +121,33 @@ TEST(TextFileWriterTest, TheProgramsEndWritesOutWhatWasAppended) {
       {"more than a buffer", {kBuffer - 1, 6}, 0, kBuffer + 5},
       {"the buffer's write failed: not tried again", {kBuffer - 1, 6}, 1, 0},
   };
-  for (const Case& c : cases) {
-    testing::ScopedFatalThrows fatal_throws;
-    testing::FakePlatform platform;
-    FileHandle file = 0;
-    ASSERT_EQ(platform.CreateFile("OUT.TXT", file), ErrorCode::kNone);
-    if (c.failing_write > 0) {
-      platform.FailOn(testing::FileOp::kWrite, c.failing_write, ErrorCode::kDiskFull);
+  for (const bool unwound : {false, true}) {
+    for (const Case& c : cases) {
+      testing::ScopedFatalThrows fatal_throws;
+      testing::FakePlatform platform;
+      FileHandle file = 0;
+      ASSERT_EQ(testing::Create(platform, "OUT.TXT", file), ErrorCode::kNone);
+      if (c.failing_write > 0) {
+        platform.FailOn(testing::FileOp::kWrite, c.failing_write, ErrorCode::kDiskFull);
+      }
+      std::optional<TextFileWriter> writer;
+      writer.emplace(platform, file, kSiteMailingListWriteReport);
+      try {
+        for (const std::size_t size : c.piece_sizes) writer->Append(std::string(size, 'x'));
+      } catch (const testing::FatalError&) {
+      }
+      if (unwound) writer.reset();
+      try {
+        WriteFatalReportAndExit(platform, Status{ErrorCode::kDeviceIoError, {}, {}, {}},
+                                kSiteMailingListWriteReport);
+      } catch (const testing::ExitCalled& exit) {
+        EXPECT_EQ(exit.exit_code, 255) << c.name;
+      }
+      writer.reset();
+      EXPECT_EQ(platform.FileBytes("OUT.TXT"), std::string(c.want, 'x'))
+          << c.name << (unwound ? ", unwound" : "");
+      EXPECT_EQ(platform.OpenFileCount(), 0U) << c.name;
     }
-    try {
-      TextFileWriter writer(platform, file, kSiteMailingListWriteReport);
-      for (const std::size_t size : c.piece_sizes) writer.Append(std::string(size, 'x'));
-    } catch (const testing::FatalError&) {
-    }
-    try {
-      WriteFatalReportAndExit(platform, ErrorCode::kDeviceIoError, kSiteMailingListWriteReport);
-    } catch (const testing::ExitCalled& exit) {
-      EXPECT_EQ(exit.exit_code, 255) << c.name;
-    }
-    EXPECT_EQ(platform.FileBytes("OUT.TXT"), std::string(c.want, 'x')) << c.name;
-    EXPECT_EQ(platform.OpenFileCount(), 0U) << c.name;
   }
 }
 

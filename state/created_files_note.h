@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_rules.h"
 #include "state/run_state.h"
 
 namespace ndr {

@@ -145,13 +145,13 @@ std::string FakePlatform::HostPathFor(std::string_view dos_path) const {
   return current_directory + "\\" + std::string(dos_path);
 }
 
-ErrorCode FakePlatform::FailedAt(ErrorCode code, std::string_view operation,
-                                 std::string_view dos_path) {
-  return Failed(code, operation, HostPathFor(dos_path), FakeReason(code));
+Status FakePlatform::FailedAt(ErrorCode code, std::string operation,
+                              std::string_view dos_path) const {
+  return Failure(code, std::move(operation), HostPathFor(dos_path), FakeReason(code));
 }
 
-ErrorCode FakePlatform::FailedOn(ErrorCode code, std::string_view operation, FileHandle handle) {
-  return Failed(code, operation, HostPathOf(handle), FakeReason(code));
+Status FakePlatform::FailedOn(ErrorCode code, std::string operation, FileHandle handle) {
+  return Failure(code, std::move(operation), HostPathOf(handle), FakeReason(code));
 }
 
 std::string FakePlatform::HostPathOf(FileHandle handle) {
@@ -159,10 +159,10 @@ std::string FakePlatform::HostPathOf(FileHandle handle) {
   return it == open_.end() ? std::string() : it->second.path;
 }
 
-ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& handle) {
+Status FakePlatform::OpenRecordFile(std::string_view dos_path, OpenedFile& opened) {
   log.push_back("open " + Key(dos_path));
   const std::string key = FileKey(dos_path);
-  if (ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) {
+  if (const ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) {
     return FailedAt(planned, "open", dos_path);
   }
   if (!disk_->directories.contains(DirectoryKey(key))) {
@@ -172,19 +172,19 @@ ErrorCode FakePlatform::OpenRecordFile(std::string_view dos_path, FileHandle& ha
     return FailedAt(ErrorCode::kPathFileAccessError, "open", dos_path);
   }
   const bool writable = !disk_->read_only.contains(key);
+  opened.created = false;
   if (!disk_->files.contains(key)) {
     if (!writable) return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
     disk_->files[key] = std::string();
     Remember(key, Spelled(dos_path));
-    NoteCreated(std::string(dos_path), HostPathFor(dos_path));
+    opened.created = true;
   }
-  inputs_.insert(key);
-  input_paths_.emplace(key, std::string(dos_path));
-  handle = Hold(key, writable, HostPathFor(dos_path));
-  return ErrorCode::kNone;
+  opened.handle = Hold(key, writable, HostPathFor(dos_path));
+  return {};
 }
 
-ErrorCode FakePlatform::CreateFile(std::string_view dos_path, FileHandle& handle) {
+Status FakePlatform::CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
+                                FileHandle& handle) {
   log.push_back("create " + Key(dos_path));
   const std::string key = FileKey(dos_path);
   if (ErrorCode planned = Planned(FileOp::kCreate); planned != ErrorCode::kNone) {
@@ -193,45 +193,39 @@ ErrorCode FakePlatform::CreateFile(std::string_view dos_path, FileHandle& handle
   if (!disk_->directories.contains(DirectoryKey(key))) {
     return FailedAt(ErrorCode::kPathNotFound, "create", dos_path);
   }
-  if (const auto input = input_paths_.find(key); input != input_paths_.end()) {
-    return Failed(ErrorCode::kPathFileAccessError, "create", HostPathFor(dos_path),
-                  ReasonSameFileAsInput(HostPathFor(input->second)));
+  for (const std::string& input : inputs) {
+    if (disk_->files.contains(key) && FileKey(input) == key) {
+      return Failure(ErrorCode::kPathFileAccessError, "create", HostPathFor(dos_path),
+                     ReasonSameFileAsInput(HostPathFor(input)));
+    }
   }
-  if (disk_->directories.contains(key) || disk_->read_only.contains(key) || inputs_.contains(key)) {
+  if (disk_->directories.contains(key) || disk_->read_only.contains(key)) {
     return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
   }
   disk_->files[key] = std::string();
   Remember(key, Spelled(dos_path));
   handle = Hold(key, true, HostPathFor(dos_path));
-  return ErrorCode::kNone;
+  return {};
 }
 
-void FakePlatform::ProtectInput(std::string_view dos_path) {
-  const std::string key = FileKey(dos_path);
-  if (disk_->files.contains(key)) {
-    inputs_.insert(key);
-    input_paths_.emplace(key, std::string(dos_path));
-  }
-}
-
-ErrorCode FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
+Status FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
   if (ErrorCode planned = Planned(FileOp::kLength); planned != ErrorCode::kNone) {
     return FailedOn(planned, "find the length of", handle);
   }
   const auto it = open_.find(handle);
-  if (it == open_.end()) return ErrorCode::kIllegalFunctionCall;
+  if (it == open_.end()) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   length_bytes = static_cast<std::int64_t>(disk_->files[it->second.key].size());
-  return ErrorCode::kNone;
+  return {};
 }
 
-ErrorCode FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
-                               std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
+Status FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
+                            std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
   got_bytes = 0;
   if (ErrorCode planned = Planned(FileOp::kRead); planned != ErrorCode::kNone) {
     return FailedOn(planned, "read", handle);
   }
   const auto it = open_.find(handle);
-  if (it == open_.end() || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  if (it == open_.end() || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   if (const auto lost = lost_when_mapped_.find(it->second.key); lost != lost_when_mapped_.end()) {
     const auto offset = static_cast<std::size_t>(offset_bytes);
     for (const auto& [lost_offset, lost_length] : lost->second) {
@@ -245,22 +239,22 @@ ErrorCode FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
     got_bytes = std::min(buffer.size(), bytes.size() - static_cast<std::size_t>(offset_bytes));
     std::copy_n(bytes.begin() + offset_bytes, got_bytes, buffer.begin());
   }
-  return ErrorCode::kNone;
+  return {};
 }
 
-ErrorCode FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
-                                std::span<const std::uint8_t> bytes) {
+Status FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                             std::span<const std::uint8_t> bytes) {
   if (ErrorCode planned = Planned(FileOp::kWrite); planned != ErrorCode::kNone) {
     return FailedOn(planned, "write", handle);
   }
   const auto it = open_.find(handle);
-  if (it == open_.end() || offset_bytes < 0) return ErrorCode::kIllegalFunctionCall;
+  if (it == open_.end() || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   if (!it->second.writable) return FailedOn(ErrorCode::kPathFileAccessError, "write", handle);
   std::string& file = disk_->files[it->second.key];
   const auto end = static_cast<std::size_t>(offset_bytes) + bytes.size();
   if (file.size() < end) file.resize(end, '\0');
   std::copy(bytes.begin(), bytes.end(), file.begin() + offset_bytes);
-  return ErrorCode::kNone;
+  return {};
 }
 
 namespace {
@@ -331,19 +325,21 @@ void FakePlatform::Release(FileHandle handle) {
   open_.erase(it);
 }
 
-ErrorCode FakePlatform::HostClose(FileHandle handle) {
+Status FakePlatform::Close(FileHandle handle) {
   const auto it = open_.find(handle);
   const bool is_open = it != open_.end();
   if (is_open) log.push_back("close " + it->second.key);
   const ErrorCode planned = Planned(FileOp::kClose);
-  if (planned != ErrorCode::kNone) FailedOn(planned, "close", handle);
+  Status status;
+  if (planned != ErrorCode::kNone) status = FailedOn(planned, "close", handle);
   // A failed close still releases the handle, as on the hosts.
   Release(handle);
-  if (planned != ErrorCode::kNone) return planned;
-  return is_open ? ErrorCode::kNone : ErrorCode::kIllegalFunctionCall;
+  if (!status.ok()) return status;
+  if (!is_open) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  return {};
 }
 
-void FakePlatform::HostCloseAll() {
+void FakePlatform::CloseAll() {
   while (!open_.empty()) {
     log.push_back("close " + open_.begin()->second.key);
     Release(open_.begin()->first);
@@ -362,6 +358,6 @@ void FakePlatform::WriteStandardOutput(std::string_view bytes) { standard_output
 
 void FakePlatform::WriteStandardError(std::string_view bytes) { standard_error += bytes; }
 
-void FakePlatform::HostExit(int exit_code) { throw ExitCalled{exit_code}; }
+void FakePlatform::Exit(int exit_code) { throw ExitCalled{exit_code}; }
 
 }  // namespace ndr::testing

@@ -17,7 +17,7 @@
 
 namespace ndr::testing {
 
-// Thrown where the program would exit (Platform::EndProgram), so a test can see the exit code.
+// Thrown where the program would exit (Platform::Exit), so a test can see the exit code.
 struct ExitCalled {
   int exit_code;
 };
@@ -85,31 +85,29 @@ class FakePlatform : public Platform {
   void LoseWhenMapped(std::string_view dos_path, std::size_t offset_bytes,
                       std::size_t length_bytes);
 
-  ErrorCode OpenRecordFile(std::string_view dos_path, FileHandle& handle) override;
-  ErrorCode CreateFile(std::string_view dos_path, FileHandle& handle) override;
-  void ProtectInput(std::string_view dos_path) override;
-  ErrorCode FileLength(FileHandle handle, std::int64_t& length_bytes) override;
-  ErrorCode ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
-                   std::size_t& got_bytes) override;
-  ErrorCode WriteAt(FileHandle handle, std::int64_t offset_bytes,
-                    std::span<const std::uint8_t> bytes) override;
+  Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) override;
+  Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
+                    FileHandle& handle) override;
+  Status FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  Status ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
+                std::size_t& got_bytes) override;
+  Status WriteAt(FileHandle handle, std::int64_t offset_bytes,
+                 std::span<const std::uint8_t> bytes) override;
   // A copy of the file's bytes taken now, as a mapping that no later write reaches; its
   // Prefetch calls go into the log ("prefetch KEY OFFSET LENGTH").
   std::unique_ptr<FileView> MapForReading(FileHandle handle, std::int64_t length_bytes) override;
+  Status Close(FileHandle handle) override;
+  void CloseAll() override;
   std::optional<std::string> Environment(std::string_view name) override;
   std::string CommandTail() override;
   std::string HostPathOf(FileHandle handle) override;
   void WriteStandardOutput(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return fake_terminal; }
+  [[noreturn]] void Exit(int exit_code) override;
 
   // The reason the fake gives for a failure with `code`: "[Disk full]".
   static std::string FakeReason(ErrorCode code);
-
- protected:
-  ErrorCode HostClose(FileHandle handle) override;
-  void HostCloseAll() override;
-  [[noreturn]] void HostExit(int exit_code) override;
 
  private:
   struct Fault {
@@ -125,8 +123,8 @@ class FakePlatform : public Platform {
   };
 
   std::string HostPathFor(std::string_view dos_path) const;
-  ErrorCode FailedAt(ErrorCode code, std::string_view operation, std::string_view dos_path);
-  ErrorCode FailedOn(ErrorCode code, std::string_view operation, FileHandle handle);
+  Status FailedAt(ErrorCode code, std::string operation, std::string_view dos_path) const;
+  Status FailedOn(ErrorCode code, std::string operation, FileHandle handle);
 
   ErrorCode Planned(FileOp op);
   // The path made absolute, with single backslashes; Key is that in capitals.
@@ -140,8 +138,6 @@ class FakePlatform : public Platform {
   void Release(FileHandle handle);
 
   std::shared_ptr<FakeDisk> disk_;
-  std::set<std::string> inputs_;                    // keys of the files the run reads
-  std::map<std::string, std::string> input_paths_;  // key -> the path it was first read by
   std::map<FileHandle, OpenFile> open_;
   std::vector<Fault> faults_;
   std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> lost_when_mapped_;

@@ -13,10 +13,12 @@ namespace ndr::testing {
 class FatalError : public std::exception {
  public:
   FatalError(ErrorCode code, CallSite site);
+  FatalError(Status failure, CallSite site);
   const char* what() const noexcept override { return text_.c_str(); }
 
   ErrorCode code;
   CallSite site;
+  Status failure;  // what Fatal was given: the failed call in words, where one failed
 
  private:
   std::string text_;

@@ -23,11 +23,12 @@ std::size_t Position(std::string_view text, char byte) {
   return found == std::string_view::npos ? 0 : found + 1;
 }
 
-// The number read from 1-based `position` to the end; past the end reads as 0.
-float NumberFrom(std::string_view text, std::size_t position) {
+// The number read from 1-based `position` to the end; past the end reads as 0. A type-mark stop
+// quotes `given`, the address as the caller gave it.
+float NumberFrom(std::string_view text, std::size_t position, std::string_view given) {
   const std::string_view rest =
       position > text.size() ? std::string_view() : text.substr(position - 1);
-  return static_cast<float>(TextToNumber(rest));
+  return static_cast<float>(TextToNumber(rest, "the address", given));
 }
 
 }  // namespace
@@ -57,19 +58,19 @@ void ParseAddress(std::string_view text, float current_zone, float current_net, 
   address[dot - 1] = '#';
 
   if (colon > 0) {
-    zone = NumberFrom(address, 1);
-    net = NumberFrom(address, colon + 1);
-    node = NumberFrom(address, slash > 0 ? slash + 1 : 1);
-    point = NumberFrom(address, dot + 1);
+    zone = NumberFrom(address, 1, text);
+    net = NumberFrom(address, colon + 1, text);
+    node = NumberFrom(address, slash > 0 ? slash + 1 : 1, text);
+    point = NumberFrom(address, dot + 1, text);
   } else if (slash > 0) {
-    net = NumberFrom(address, 1);
-    node = NumberFrom(address, slash + 1);
-    point = NumberFrom(address, dot + 1);
+    net = NumberFrom(address, 1, text);
+    node = NumberFrom(address, slash + 1, text);
+    point = NumberFrom(address, dot + 1, text);
   } else if (dot > 1) {
-    node = NumberFrom(address, 1);
-    point = NumberFrom(address, dot + 1);
+    node = NumberFrom(address, 1, text);
+    point = NumberFrom(address, dot + 1, text);
   } else {
-    point = NumberFrom(address, 2);
+    point = NumberFrom(address, 2, text);
   }
 }
 

@@ -111,20 +111,35 @@ int RadixDigit(char byte, int radix) {
   return value < radix ? value : -1;
 }
 
-void CheckTypeMark(char mark, double value, bool has_point_or_exponent) {
+// What the number was read from, for the line of a type-mark stop; `what` empty: nothing to say.
+struct NumberSource {
+  std::string_view what;
+  std::string_view text;
+};
+
+[[noreturn]] void FailTypeMark(const NumberSource& source, CallSite site) {
+  if (source.what.empty()) Fatal(ErrorCode::kTypeMismatch, site);
+  Fatal(Failure(ErrorCode::kTypeMismatch, "read " + std::string(source.what),
+                "\"" + std::string(source.text) + "\"",
+                "a number marked % or & does not fit that type"),
+        site);
+}
+
+void CheckTypeMark(char mark, double value, bool has_point_or_exponent,
+                   const NumberSource& source) {
   if (mark == '%') {
     if (has_point_or_exponent || value < -32768.0 || value > 32767.0) {
-      Fatal(ErrorCode::kTypeMismatch, kSiteTextToNumberIntegerMark);
+      FailTypeMark(source, kSiteTextToNumberIntegerMark);
     }
   } else if (mark == '&') {
     if (has_point_or_exponent || value < -2147483648.0 || value > 2147483647.0) {
-      Fatal(ErrorCode::kTypeMismatch, kSiteTextToNumberLongMark);
+      FailTypeMark(source, kSiteTextToNumberLongMark);
     }
   }
 }
 
 // `window` begins at the "&".
-double ReadRadixNumber(std::string_view window) {
+double ReadRadixNumber(std::string_view window, const NumberSource& source) {
   std::size_t at = 1;
   int radix = 8;
   if (at < window.size() && (window[at] == 'H' || window[at] == 'h')) {
@@ -161,11 +176,11 @@ double ReadRadixNumber(std::string_view window) {
   } else {
     value = static_cast<double>(exact);
   }
-  if (at < window.size()) CheckTypeMark(window[at], value, false);
+  if (at < window.size()) CheckTypeMark(window[at], value, false, source);
   return value;
 }
 
-double ReadDecimalNumber(std::string_view window) {
+double ReadDecimalNumber(std::string_view window, const NumberSource& source) {
   // The mantissa as typed (digits and at most one point), then "e" and the exponent.
   char number[kMaxNumberBytes + 16];
   std::size_t length = 0;
@@ -228,7 +243,7 @@ double ReadDecimalNumber(std::string_view window) {
     }
     if (negative) value = -value;
   }
-  if (at < window.size()) CheckTypeMark(window[at], value, seen_point || seen_exponent);
+  if (at < window.size()) CheckTypeMark(window[at], value, seen_point || seen_exponent, source);
   return value;
 }
 
@@ -290,15 +305,18 @@ std::string SingleToText(float value) {
   return text;
 }
 
-double TextToNumber(std::string_view text) {
+double TextToNumber(std::string_view text) { return TextToNumber(text, {}, {}); }
+
+double TextToNumber(std::string_view text, std::string_view what, std::string_view whole_text) {
+  const NumberSource source{what, whole_text};
   std::size_t start = 0;
   while (start < text.size() &&
          (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
     ++start;
   }
   const std::string_view window = text.substr(start, kMaxNumberBytes);
-  if (!window.empty() && window.front() == '&') return ReadRadixNumber(window);
-  return ReadDecimalNumber(window);
+  if (!window.empty() && window.front() == '&') return ReadRadixNumber(window, source);
+  return ReadDecimalNumber(window, source);
 }
 
 }  // namespace ndr

@@ -33,5 +33,8 @@ std::string SingleToText(float value);
 // - "@" is no type mark here: it ends the number like any other byte that cannot continue it.
 // - Blanks between a number and its type mark are skipped, as they are inside the number.
 double TextToNumber(std::string_view text);
+// The same for a number inside a text that a user gave: a type-mark stop says on standard error
+// that it could not read `what` ("the address") and quotes `whole_text`.
+double TextToNumber(std::string_view text, std::string_view what, std::string_view whole_text);
 
 }  // namespace ndr

@@ -20,6 +20,7 @@
 #include "platform/fatal.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -109,8 +110,9 @@ int main(int argc, char** argv) {
   ndr::Terminal& terminal = platform->terminal();
   ndr::Screen screen(terminal);
   ndr::TerminalKeyboard keyboard(*platform);
-  if (mode == "frame") platform->EndProgram(Frame(screen, keyboard));
-  if (mode == "keys") platform->EndProgram(Keys(screen, keyboard, argc > 2 ? argv[2] : nullptr));
+  if (mode == "frame") ndr::EndProgram(*platform, Frame(screen, keyboard));
+  if (mode == "keys")
+    ndr::EndProgram(*platform, Keys(screen, keyboard, argc > 2 ? argv[2] : nullptr));
   if (mode == "notice") {
     FillWithText(screen, 25);
     ndr::ShowMenuFileError(screen, *platform);
