@@ -99,7 +99,8 @@ void ReadRecordSource::Keep(std::int64_t record_number, std::span<const std::uin
   }
   const std::size_t block = kept_bytes_ >> kBlockShift;
   if (block == blocks_.size()) {
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+    // The last field of a block may be read kPostalFieldReadBytes bytes from its start.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes + kPostalFieldReadBytes));
   }
   char* const kept = blocks_[block].get() + (kept_bytes_ & (kBlockBytes - 1));
   PostalFields fields;

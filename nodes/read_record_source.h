@@ -41,9 +41,9 @@ class ReadRecordSource final : public RecordSource {
   // Per record: Deleted, six lengths, six texts; in blocks that never move.
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t kept_bytes_ = 0;
-  Status read_failure_;  // of a failed read, reported when reached
-  NodeRecord short_record_;                  // a record that the end of the file cuts
-  NodeRecord last_named_;                    // the last record named, whole
+  Status read_failure_;      // of a failed read, reported when reached
+  NodeRecord short_record_;  // a record that the end of the file cuts
+  NodeRecord last_named_;    // the last record named, whole
 };
 
 }  // namespace ndr

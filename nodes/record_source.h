@@ -13,8 +13,23 @@
 
 namespace ndr {
 
+// How many bytes from the start of each field of PostalFields can be read: a caller may copy
+// that many at once and keep the field's length of them. Every postal field is narrower.
+inline constexpr std::size_t kPostalFieldReadBytes = 32;
+
+// Each field is cleaned where it lies in a whole record, and the record holds the bytes that a
+// caller reads past it.
+constexpr bool ReadableWhole(TextField field) {
+  return field.width <= kPostalFieldReadBytes &&
+         field.offset + kPostalFieldReadBytes <= kNodeRecordSizeBytes;
+}
+static_assert(ReadableWhole(kMailName) && ReadableWhole(kStreet) && ReadableWhole(kCity) &&
+              ReadableWhole(kState) && ReadableWhole(kPostalCode) && ReadableWhole(kPhone));
+
 // The postal fields of a node record, each as CleanField gives it, and whether it is deleted (then
-// the fields are empty: a deleted record is never listed).
+// the fields are empty: a deleted record is never listed). Of a record that is not deleted, each
+// field (empty ones too) is a view into a buffer that holds kPostalFieldReadBytes bytes from its
+// start.
 struct PostalFields {
   bool deleted = false;
   std::string_view mail_name;

@@ -41,15 +41,18 @@ inline std::size_t TrimmedEnd(std::string_view field) {
 }  // namespace clean_field_internal
 
 // CleanField's text as a view into `field`, for callers that only pass it on (the report writes
-// six per line): cleaning only ever drops bytes at the ends, or all of them.
+// six per line): cleaning only ever drops bytes at the ends, or all of them. Empty or not, the
+// view points into `field`.
 inline std::string_view CleanFieldView(std::string_view field) {
   const std::size_t end = clean_field_internal::TrimmedEnd(field);
   std::size_t first = 0;
   while (first < end && field[first] == ' ') ++first;
-  const std::string_view trimmed = field.substr(first, end - first);
+  const std::string_view trimmed(field.data() + first, end - first);
   if (trimmed.size() > 3) {
     const auto lead = static_cast<unsigned char>(trimmed.front());
-    if ((lead < 32 || lead > 126) && clean_field_internal::IsFillerRun(trimmed)) return {};
+    if ((lead < 32 || lead > 126) && clean_field_internal::IsFillerRun(trimmed)) {
+      return std::string_view(trimmed.data(), 0);
+    }
   }
   return trimmed;
 }

@@ -50,13 +50,12 @@ TEST(CleanFieldTest, TrimsSpacesAndEmptiesFillerRuns) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CleanField(c.field), c.want) << "field bytes: " << ::testing::PrintToString(c.field);
-    // The view form gives the same bytes, and lies inside the field it was given.
+    // The view form gives the same bytes, and lies inside the field it was given, empty or not.
     const std::string_view view = CleanFieldView(c.field);
     EXPECT_EQ(view, c.want) << "field bytes: " << ::testing::PrintToString(c.field);
-    if (!view.empty()) {
-      EXPECT_TRUE(view.data() >= c.field.data() &&
-                  view.data() + view.size() <= c.field.data() + c.field.size());
-    }
+    EXPECT_TRUE(view.data() >= c.field.data() &&
+                view.data() + view.size() <= c.field.data() + c.field.size())
+        << "field bytes: " << ::testing::PrintToString(c.field);
   }
 }
 
