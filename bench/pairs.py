@@ -183,6 +183,7 @@ def main():
     parser.add_argument("--requests", help="bench/share_fs counter file: count read requests")
     parser.add_argument("--no-memory", action="store_true", help="skip the memory figures")
     parser.add_argument("--peer", help="a second program to time in each round, as one string")
+    parser.add_argument("--peer-label", help="the peer's name in the output (default: its file)")
     parser.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     program = args.program[1:] if args.program[:1] == ["--"] else args.program
@@ -237,12 +238,12 @@ def main():
           f"  at exit {'?' if anon is None else anon} KiB"
           f"  private dirty {figures.get('private_dirty_kib', '?')} KiB")
     if peer:
-        print(f"{'':>10}against {os.path.basename(peer[0])}: median ratio"
-              f" {statistics.median(peer_ratios):.3f}"
+        name = args.peer_label or os.path.basename(peer[0])
+        print(f"{'':>10}against {name}: median ratio {statistics.median(peer_ratios):.3f}"
               f"  (q1 {statistics.quantiles(peer_ratios, n=4)[0]:.3f},"
               f" q3 {statistics.quantiles(peer_ratios, n=4)[2]:.3f})"
-              f"  {os.path.basename(peer[0])} {statistics.median(peer_times) * 1e3:.2f} ms",
-              flush=True)
+              f"  program {statistics.median(program_times) * 1e3:.2f} ms"
+              f"  {name} {statistics.median(peer_times) * 1e3:.2f} ms", flush=True)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,9 @@ constexpr std::int64_t kHighestRecordNumber = 32767;
 // The entries planned together: the largest index a net can fill in one go, so its records are
 // fetched in one pass over the node file. A longer index is walked in batches of this size.
 constexpr std::int64_t kBatchEntries = kHighestRecordNumber + 1;
-// How many entries ahead of the walk the source is told of a record.
+// How many entries ahead of the walk the source is told of a record, so that fetching its lines
+// overlaps the work on the records before it; counted in entries, empty ones too, so that a
+// sparse index leaves as much time. 0: not told (bench/run --devices times the difference).
 #ifndef NDR_LOOK_AHEAD_ENTRIES
 #define NDR_LOOK_AHEAD_ENTRIES 16
 #endif

@@ -17,8 +17,14 @@ MappedRecordSource::MappedRecordSource(Platform& platform, FileHandle nodes,
                                        std::unique_ptr<FileView> view, CallSite read_node)
     : platform_(platform), nodes_(nodes), view_(std::move(view)), read_node_(read_node) {}
 
-// The host fetches the runs now, in file order.
+// The host fetches the runs now, in file order, in large requests (a file share answers each
+// with a round trip), and enters their pages into the mapping. 0: the walk faults them in.
+#ifndef NDR_FETCH_AHEAD
+#define NDR_FETCH_AHEAD 1
+#endif
+
 void MappedRecordSource::Fetch(std::span<const std::uint16_t> wanted, std::int64_t /*last_named*/) {
+  if (NDR_FETCH_AHEAD == 0) return;
   const std::size_t mapped_bytes = view_->bytes().size();
   for (std::size_t run = 0; run < wanted.size();) {
     const std::size_t run_end = RunEnd(wanted, run);

@@ -118,8 +118,6 @@ void ReadRecordSource::Keep(std::int64_t record_number, std::span<const std::uin
   kept_bytes_ += static_cast<std::size_t>(text - kept);
 }
 
-void ReadRecordSource::Ahead(std::int64_t /*record_number*/) const {}
-
 void ReadRecordSource::Fields(std::int64_t record_number, PostalFields& fields) {
   const std::uint32_t kept_at = kept_at_[static_cast<std::size_t>(record_number)];
   if (kept_at == 0) Fatal(read_failure_, read_node_);

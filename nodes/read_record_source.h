@@ -22,7 +22,6 @@ class ReadRecordSource final : public RecordSource {
   ReadRecordSource(Platform& platform, FileHandle nodes, CallSite read_node);
 
   void Fetch(std::span<const std::uint16_t> wanted, std::int64_t last_named) override;
-  void Ahead(std::int64_t record_number) const override;
   void Fields(std::int64_t record_number, PostalFields& fields) override;
   void CopyWhole(std::int64_t record_number, NodeRecord& record) override;
 

@@ -80,7 +80,7 @@ class RecordSource {
   // for; `last_named` is the one of them that the last entry names (0 for none).
   virtual void Fetch(std::span<const std::uint16_t> wanted, std::int64_t last_named) = 0;
   // The walk will soon ask for this record, one of those fetched last.
-  virtual void Ahead(std::int64_t record_number) const = 0;
+  virtual void Ahead(std::int64_t /*record_number*/) const {}
   // Sets `fields` to the record's, valid until the next call; one of those fetched last.
   virtual void Fields(std::int64_t record_number, PostalFields& fields) = 0;
   // Copies the whole record, the last one named of the batches fetched, into `record`.
