@@ -29,7 +29,7 @@ constexpr std::int16_t kZone = 2;
 constexpr std::int16_t kNet = 250;
 constexpr char kStem[] = "4F1A";  // 2 * 10000 + 250 in hexadecimal
 constexpr int kNodeSlots = 10000;
-constexpr int kMaxPointEntries = 32767 - kNodeSlots;
+constexpr int kMaxPointEntries = static_cast<int>(ndr::kHighestRecordNumber) - kNodeSlots;
 
 // A small generator of our own, so the same seed gives the same net with any standard library.
 class Random {

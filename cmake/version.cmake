@@ -1,7 +1,10 @@
 # Writes OUTPUT, a header naming the build's version and, when SOURCE_DIR is the top of a git
 # checkout, its revision. Run at every build; the header is rewritten only when it changes, so
-# nothing is rebuilt for an unchanged revision.
+# nothing is rebuilt for an unchanged revision. COMMIT_TIME_OUTPUT, when given, gets the
+# revision's commit time in seconds since 1970 (empty outside a checkout): the packages' file
+# times.
 set(revision "")
+set(commit_time "")
 find_program(GIT_EXECUTABLE git)
 if(GIT_EXECUTABLE)
   execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-parse --show-toplevel
@@ -19,6 +22,12 @@ if(GIT_EXECUTABLE)
       if(NOT status EQUAL 0)
         set(revision "")
       endif()
+      execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} log -1 --format=%ct
+                      OUTPUT_VARIABLE commit_time RESULT_VARIABLE status ERROR_QUIET
+                      OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT status EQUAL 0)
+        set(commit_time "")
+      endif()
     endif()
   endif()
 endif()
@@ -28,3 +37,6 @@ file(CONFIGURE OUTPUT ${OUTPUT} CONTENT
 #define NDR_VERSION \"${VERSION}\"
 #define NDR_REVISION \"${revision}\"
 ")
+if(COMMIT_TIME_OUTPUT)
+  file(CONFIGURE OUTPUT ${COMMIT_TIME_OUTPUT} CONTENT "${commit_time}\n")
+endif()

@@ -1,3 +1,5 @@
+// Terminal input sequences decoded into PC key codes: every common form of each key, unknown and
+// unfinished sequences.
 #include "console/key_decoder.h"
 
 #include <gtest/gtest.h>

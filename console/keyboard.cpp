@@ -1,4 +1,4 @@
-// The keyboard primitive over a terminal.
+// The keyboard primitive over a terminal: raw bytes decoded into one key per poll.
 #include "console/keyboard.h"
 
 #include "console/key_decoder.h"

@@ -1,3 +1,5 @@
+// The terminal keyboard: one key per poll, the short wait for the rest of a sequence, redirected
+// input.
 #include "console/keyboard.h"
 
 #include <gtest/gtest.h>

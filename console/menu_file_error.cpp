@@ -1,4 +1,4 @@
-// The menu file error notice.
+// ShowMenuFileError: the notice screen for a missing or damaged menu file, then the end.
 #include "console/menu_file_error.h"
 
 #include <string>

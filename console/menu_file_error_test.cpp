@@ -1,3 +1,4 @@
+// The menu file error notice on the fake terminal: its screen and its end with code 0.
 #include "console/menu_file_error.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The key reader.
+// ReadKeyName: polls the keyboard until a key comes and names it from the key table.
 #include "console/read_key_name.h"
 
 #include <array>

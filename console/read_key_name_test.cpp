@@ -1,3 +1,5 @@
+// Key names for every key of the table, from the fake and the terminal keyboard, and redirected
+// keys running out.
 #include "console/read_key_name.h"
 
 #include <gtest/gtest.h>

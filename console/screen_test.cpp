@@ -1,3 +1,4 @@
+// The 80x25 screen model: colours, cells, the cursor, wrapping, scrolling and control bytes.
 #include "console/screen.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The shadowed frame.
+// DrawShadowBox: a framed box with the caller's texts and a shadow to its right and below.
 #include "console/shadow_box.h"
 
 #include "console/screen.h"

@@ -1,3 +1,4 @@
+// The shadowed frame on the screen model: frames, shadows, texts, and what the screen refuses.
 #include "console/shadow_box.h"
 
 #include <gtest/gtest.h>

@@ -108,10 +108,10 @@ void ExpectFatal(const ChildResult& result, ErrorCode code, CallSite site,
 }
 
 // Skips the calling test when this process cannot make mounts.
-#define NDR_REQUIRE_MOUNTS()                                                       \
-  do {                                                                             \
-    const std::string refused = testing::EnterPrivateMountNamespace();             \
-    if (!refused.empty()) GTEST_SKIP() << "needs the right to mount: " << refused; \
+#define NDR_REQUIRE_MOUNTS()                                           \
+  do {                                                                 \
+    const std::string refused = testing::EnterPrivateMountNamespace(); \
+    if (!refused.empty()) GTEST_SKIP() << refused;                     \
   } while (false)
 
 TEST(FaultTest, MissingDataDirectoryIsPathNotFoundAndNothingIsWritten) {

@@ -1,4 +1,4 @@
-// Start-up and the command text.
+// StartUp (the data directory and the home net from the configuration) and FormCommandText.
 #include "driver/startup.h"
 
 #include <optional>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/load_config.h"
+#include "platform/byte_text.h"
 #include "state/created_files_note.h"
 
 namespace ndr {
@@ -36,9 +37,7 @@ std::string FormCommandText(std::string_view command_tail) {
   const auto first = command_tail.find_first_not_of(' ');
   std::string text(first == std::string_view::npos ? std::string_view()
                                                    : command_tail.substr(first));
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  AsciiUpperCase(text);
   return text;
 }
 

@@ -15,8 +15,6 @@ namespace {
 
 constexpr auto kEntryBytes = static_cast<std::int64_t>(kIndexEntrySizeBytes);
 constexpr auto kRecordBytes = static_cast<std::int64_t>(kNodeRecordSizeBytes);
-// Index entries are 16-bit: no entry names a record beyond this one.
-constexpr std::int64_t kHighestRecordNumber = 32767;
 // The entries planned together: the largest index a net can fill in one go, so its records are
 // fetched in one pass over the node file. A longer index is walked in batches of this size.
 constexpr std::int64_t kBatchEntries = kHighestRecordNumber + 1;

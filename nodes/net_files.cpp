@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/byte_text.h"
+
 namespace ndr {
 
 std::string NetFileStem(float zone, float net) {
@@ -15,10 +17,9 @@ std::string NetFileStem(float zone, float net) {
   if (std::isfinite(value)) {
     bits = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::fmod(value, 4294967296.0)));
   }
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string stem;
   do {
-    stem.insert(stem.begin(), kDigits[bits & 0xF]);
+    stem.insert(stem.begin(), HexDigit(bits));
     bits >>= 4;
   } while (bits != 0);
   return stem;

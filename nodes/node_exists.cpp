@@ -9,15 +9,12 @@
 #include "nodes/net_files.h"
 #include "platform/file_rules.h"
 #include "platform/little_endian.h"
+#include "text/truth_value.h"
 
 namespace ndr {
 namespace {
 
-constexpr float kTrue = -1.0F;
-constexpr float kFalse = 0.0F;
-
-// The scan counts entry numbers in 16 bits: entry 32767 is the last it can reach.
-constexpr std::int64_t kMaxPointEntries = 32767 - kNodeAreaEntries;
+constexpr std::int64_t kMaxPointEntries = kHighestRecordNumber - kNodeAreaEntries;
 
 std::int16_t ReadEntry(Platform& platform, FileHandle index, std::int64_t entry_number,
                        CallSite site) {
@@ -60,7 +57,7 @@ float NodeExists(Platform& platform, const std::string& data_dir,
       entry = ReadEntry(platform, index, entry_number, kSiteNodeExistsReadNodeEntry);
     }
     CloseFile(platform, index, kSiteNodeExistsCloseIndex);
-    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteNodeExistsOpenNodes);
+    const FileHandle nodes = OpenForReading(platform, node_path, kSiteNodeExistsOpenNodes).handle;
     if (entry != 0) {
       // The fixed entry names the node's record; its address is not compared.
       ReadRecord(platform, nodes, entry, found_node_record, kSiteNodeExistsReadNode);
@@ -71,7 +68,7 @@ float NodeExists(Platform& platform, const std::string& data_dir,
   }
 
   if (index_bytes > kNodeAreaSizeBytes) {
-    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteNodeExistsOpenNodes);
+    const FileHandle nodes = OpenForReading(platform, node_path, kSiteNodeExistsOpenNodes).handle;
     // Half an entry counts to the even neighbour (20003 bytes: 1.5 entries, 2 are read).
     const auto count = static_cast<std::int64_t>(
         std::nearbyint(static_cast<double>(index_bytes - kNodeAreaSizeBytes) / 2.0));

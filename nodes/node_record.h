@@ -49,6 +49,9 @@ inline constexpr std::int16_t kDeletedMark = -1;
 inline constexpr std::size_t kIndexEntrySizeBytes = 2;
 inline constexpr std::int64_t kNodeAreaEntries = 10000;
 inline constexpr std::int64_t kNodeAreaSizeBytes = 20000;
+// Entries and record numbers are 16-bit: none is beyond this one, and a scan that counts entry
+// numbers in 16 bits reaches no further.
+inline constexpr std::int64_t kHighestRecordNumber = 32767;
 
 inline std::string_view FieldBytes(std::span<const std::uint8_t> record, TextField field) {
   return {reinterpret_cast<const char*>(record.data()) + field.offset, field.width};

@@ -29,7 +29,7 @@ if(WIN32)
   # One folder for the user to unpack anywhere: the program and its documents side by side.
   install(TARGETS ndr-0003 RUNTIME DESTINATION .)
   ndr_crlf_file(${CMAKE_SOURCE_DIR}/README.md ${NDR_PACKAGE_FILES_DIR}/README.TXT)
-  ndr_crlf_file(${NDR_PACKAGING_DIR}/copyright ${NDR_PACKAGE_FILES_DIR}/COPYRIGHT.TXT)
+  ndr_crlf_file(${CMAKE_SOURCE_DIR}/LICENSE ${NDR_PACKAGE_FILES_DIR}/COPYRIGHT.TXT)
   add_custom_target(ndr_package_files ALL
                     DEPENDS ${NDR_PACKAGE_FILES_DIR}/README.TXT
                             ${NDR_PACKAGE_FILES_DIR}/COPYRIGHT.TXT)
@@ -42,11 +42,19 @@ else()
   install(TARGETS ndr-0003 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   ndr_gzip_file(${CMAKE_SOURCE_DIR}/docs/ndr-0003.1 ${NDR_PACKAGE_FILES_DIR}/ndr-0003.1.gz)
   ndr_gzip_file(${NDR_PACKAGING_DIR}/changelog ${NDR_PACKAGE_FILES_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${NDR_PACKAGE_FILES_DIR}/copyright
+                     COMMAND ${CMAKE_COMMAND} -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
+                             -DTEMPLATE=${NDR_PACKAGING_DIR}/copyright.in
+                             -DOUTPUT=${NDR_PACKAGE_FILES_DIR}/copyright
+                             -P ${NDR_PACKAGING_DIR}/copyright.cmake
+                     DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${NDR_PACKAGING_DIR}/copyright.in
+                             ${NDR_PACKAGING_DIR}/copyright.cmake
+                     VERBATIM)
   add_custom_target(ndr_package_files ALL
                     DEPENDS ${NDR_PACKAGE_FILES_DIR}/ndr-0003.1.gz
-                            ${NDR_PACKAGE_FILES_DIR}/changelog.gz)
+                            ${NDR_PACKAGE_FILES_DIR}/changelog.gz ${NDR_PACKAGE_FILES_DIR}/copyright)
   install(FILES ${NDR_PACKAGE_FILES_DIR}/ndr-0003.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${NDR_PACKAGING_DIR}/copyright
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${NDR_PACKAGE_FILES_DIR}/copyright
                 ${NDR_PACKAGE_FILES_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   if(NDR_PROGRAM_IS_STATIC)
@@ -54,6 +62,9 @@ else()
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ndr-0003)
   endif()
 endif()
+
+# `cmake --install` copies these files too, so a build of the program alone makes them.
+add_dependencies(ndr-0003 ndr_package_files)
 
 # The changelog's newest entry names the version being packaged.
 file(STRINGS ${NDR_PACKAGING_DIR}/changelog NDR_CHANGELOG_HEAD LIMIT_COUNT 1)
@@ -68,9 +79,12 @@ set(CPACK_PACKAGE_CONTACT "the ndr-0003 authors <maintainers@users.noreply.c-see
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "postal mailing list of one net of a FidoNet-style nodelist package")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${NDR_PACKAGING_DIR}/description)
-set(CPACK_RESOURCE_FILE_LICENSE ${NDR_PACKAGING_DIR}/copyright)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
+# File times from the commit: the same commit gives the same package bytes.
+set(CPACK_PROJECT_CONFIG_FILE ${NDR_PACKAGING_DIR}/cpack_project.cmake)
+set(CPACK_NDR_COMMIT_TIME_FILE ${NDR_GENERATED_DIR}/commit_time)
 set(CPACK_SOURCE_GENERATOR "")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -1,4 +1,4 @@
-// Diagnostic lines.
+// WriteDiagnosticLine: one line on standard error, whole, even without memory to build it.
 #include "platform/diagnostic.h"
 
 #include <new>

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/byte_text.h"
 #include "platform/diagnostic.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"
@@ -16,11 +17,6 @@ namespace {
 
 Platform* g_platform = nullptr;
 FatalHook g_hook = nullptr;
-
-void AppendHex4(std::string& out, std::uint16_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
-}
 
 // A caller that installed no platform (a library user) still gets the report and the exit.
 Platform& ReportingPlatform() {

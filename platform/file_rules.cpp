@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/byte_text.h"
+
 namespace ndr {
 namespace {
 
@@ -11,16 +13,36 @@ void Check(const Status& status, CallSite site) {
   if (!status.ok()) Fatal(status, site);
 }
 
+OpenedFile Open(Platform& platform, std::string_view dos_path, FileAccess access, CallSite site,
+                std::vector<CreatedFile>* created) {
+  OpenedFile opened;
+  Check(platform.OpenRecordFile(dos_path, access, opened), site);
+  if (opened.created && created != nullptr) {
+    created->push_back({std::string(dos_path), platform.HostPathOf(opened.handle)});
+  }
+  return opened;
+}
+
 }  // namespace
 
 FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site,
                           std::vector<CreatedFile>* created) {
-  OpenedFile opened;
-  Check(platform.OpenRecordFile(dos_path, opened), site);
-  if (opened.created && created != nullptr) {
-    created->push_back({std::string(dos_path), platform.HostPathOf(opened.handle)});
-  }
-  return opened.handle;
+  return Open(platform, dos_path, FileAccess::kReadWrite, site, created).handle;
+}
+
+OpenedFile OpenForReading(Platform& platform, std::string_view dos_path, CallSite site,
+                          std::vector<CreatedFile>* created) {
+  return Open(platform, dos_path, FileAccess::kRead, site, created);
+}
+
+void CheckUnchanged(Platform& platform, const OpenedFile& opened, CallSite site) {
+  if (!opened.stamp.known) return;
+  FileStamp now;
+  Check(platform.StampOf(opened.handle, now), site);
+  if (now == opened.stamp) return;
+  Fatal(Failure(ErrorCode::kDeviceIoError, "read", platform.HostPathOf(opened.handle),
+                "the file changed while it was read"),
+        site);
 }
 
 FileHandle CreateAnew(Platform& platform, std::string_view dos_path,
@@ -49,8 +71,12 @@ void ReadRecordPart(Platform& platform, FileHandle handle, std::int64_t record_l
   const std::int64_t offset_bytes = record_length_bytes * (record_number - 1) + offset_in_record;
   std::size_t got_bytes = 0;
   Check(platform.ReadAt(handle, offset_bytes, part, got_bytes), site);
-  std::fill(part.begin() + static_cast<std::ptrdiff_t>(std::min(got_bytes, part.size())),
-            part.end(), std::uint8_t{0});
+  ZeroPastEnd(part, got_bytes);
+}
+
+void ZeroPastEnd(std::span<std::uint8_t> record, std::size_t got_bytes) {
+  std::fill(record.begin() + static_cast<std::ptrdiff_t>(std::min(got_bytes, record.size())),
+            record.end(), std::uint8_t{0});
 }
 
 void FailBadRecordNumber(Platform& platform, FileHandle file, std::int64_t record_number,
@@ -61,7 +87,7 @@ void FailBadRecordNumber(Platform& platform, FileHandle file, std::int64_t recor
   } else {
     const std::string index_path = platform.HostPathOf(index);
     reason += "entry " + std::to_string(entry) + " of ";
-    reason += index_path.substr(index_path.find_last_of("/\\") + 1);
+    reason += LastPathComponent(index_path);
   }
   reason += ')';
   Fatal(Failure(ErrorCode::kBadRecordNumber, "read record " + std::to_string(record_number) + " of",

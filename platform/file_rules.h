@@ -23,6 +23,13 @@ struct CreatedFile {
 // is added to `created` when one is given.
 FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site,
                           std::vector<CreatedFile>* created = nullptr);
+// The same for a file that the caller only reads: opened for reading only.
+OpenedFile OpenForReading(Platform& platform, std::string_view dos_path, CallSite site,
+                          std::vector<CreatedFile>* created = nullptr);
+
+// Ends the program with "Device I/O error" at `site` when the file has changed since it was
+// opened (replaced, cut, grown or written): what was read of it matches no state of the file.
+void CheckUnchanged(Platform& platform, const OpenedFile& opened, CallSite site);
 
 // Creates the file anew (an existing one is replaced) for writing; it must be none of `inputs`,
 // the DOS paths of the files the run reads.
@@ -41,6 +48,10 @@ void ReadRecord(Platform& platform, FileHandle handle, std::int64_t record_numbe
 void ReadRecordPart(Platform& platform, FileHandle handle, std::int64_t record_length_bytes,
                     std::int64_t record_number, std::int64_t offset_in_record,
                     std::span<std::uint8_t> part, CallSite site);
+
+// The read rule's zero fill: the bytes of `record` from `got_bytes` on, which the end of the file
+// cut off, become zero bytes.
+void ZeroPastEnd(std::span<std::uint8_t> record, std::size_t got_bytes);
 
 // Ends the program with "Bad record number" for record `record_number` of `file`; `entry` (from
 // 1), when not 0, is the entry of the index file `index` that names the record.

@@ -7,23 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_text.h"
 #include "platform/posix_platform.h"
 
 namespace ndr {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// DOS folds only the letters a to z; other bytes must match as they are.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
 
 bool NameExists(const std::string& path) {
   struct stat info;

@@ -2,7 +2,6 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 
 #include "platform/host_platform.h"
 #include "platform/posix_mapped_file.h"
+#include "platform/posix_write_all.h"
 
 extern char** environ;
 
@@ -153,6 +153,21 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Only a plain file has a state worth comparing; a device or a pipe changes as it is read.
+FileStamp StampFrom(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return {};
+  return {true,
+          static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size),
+          Nanoseconds(info.st_mtim),
+          Nanoseconds(info.st_ctim)};
+}
+
 // The host path of the plain file among `inputs` (DOS paths) that is the file `identity`, under
 // whatever name or link; "" when none is. An input that does not exist is none.
 std::string InputReachedAs(std::span<const std::string> inputs, const FileIdentity& identity) {
@@ -254,17 +269,19 @@ int PosixPlatform::DescriptorOf(FileHandle handle) {
   return file == nullptr ? -1 : file->descriptor;
 }
 
-Status PosixPlatform::OpenRecordFile(std::string_view dos_path, OpenedFile& opened) {
+Status PosixPlatform::OpenRecordFile(std::string_view dos_path, FileAccess access,
+                                     OpenedFile& opened) {
   std::string path = HostPathFor(dos_path);
+  const int mode = access == FileAccess::kRead ? O_RDONLY : O_RDWR;
   // An existing file, the usual case, costs one open (a round trip on a file server); a missing
   // one is made exclusively, to know that it is made here.
-  int fd = OpenRetrying(path, O_RDWR | O_CLOEXEC);
+  int fd = OpenRetrying(path, mode | O_CLOEXEC);
   bool created = false;
   if (fd < 0 && errno == ENOENT) {
-    fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
+    fd = OpenRetrying(path, mode | O_CREAT | O_EXCL | O_CLOEXEC);
     created = fd >= 0;
     // Made meanwhile by another program, or a link to a missing file: opened (or made) as ever.
-    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, mode | O_CREAT | O_CLOEXEC);
   }
   if (fd < 0) {
     const int refused = errno;
@@ -284,6 +301,7 @@ Status PosixPlatform::OpenRecordFile(std::string_view dos_path, OpenedFile& open
   if (code != ErrorCode::kNone) return Failure(code, "open", DisplayPath(path), std::move(reason));
   opened.handle = Adopt(fd, std::move(path));
   opened.created = created;
+  opened.stamp = StampFrom(info);
   return {};
 }
 
@@ -329,6 +347,21 @@ Status PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) 
   return {};
 }
 
+Status PosixPlatform::StampOf(FileHandle handle, FileStamp& stamp) {
+  const OpenFile* file = SlotOf(handle);
+  if (file == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  // By its name, not its descriptor: a file replaced under the name (a restore, a copy renamed
+  // into place) is another file now, though the descriptor still reads the old one.
+  struct stat info;
+  if (stat(file->path.c_str(), &info) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return FailedOn(handle, "look at", errno);
+    stamp = {};  // gone: no state of it matches what was read
+    return {};
+  }
+  stamp = StampFrom(info);
+  return {};
+}
+
 Status PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
                              std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
   got_bytes = 0;
@@ -352,18 +385,8 @@ Status PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                               std::span<const std::uint8_t> bytes) {
   const int fd = DescriptorOf(handle);
   if (fd < 0 || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
-  std::size_t done_bytes = 0;
-  while (done_bytes < bytes.size()) {
-    const ssize_t n =
-        pwrite(fd, bytes.data() + done_bytes, bytes.size() - done_bytes,
-               static_cast<off_t>(offset_bytes + static_cast<std::int64_t>(done_bytes)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return FailedOn(handle, "write", errno);
-    }
-    if (n == 0) return FailedOn(handle, "write", ENOSPC);  // the device takes no more
-    done_bytes += static_cast<std::size_t>(n);
-  }
+  const int failure = WriteAll(fd, bytes.data(), bytes.size(), offset_bytes, WhenBlocked::kWait);
+  if (failure != 0) return FailedOn(handle, "write", failure);
   return {};
 }
 
@@ -403,33 +426,13 @@ std::optional<std::string> PosixPlatform::Environment(std::string_view name) {
 std::string PosixPlatform::CommandTail() { return command_tail_; }
 
 void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
-  std::size_t done_bytes = 0;
-  while (done_bytes < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done_bytes, bytes.size() - done_bytes);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-        poll(&ready, 1, -1);
-        continue;
-      }
-      return;  // nowhere left to report it
-    }
-    if (n == 0) return;
-    done_bytes += static_cast<std::size_t>(n);
-  }
+  // A failure drops the rest: there is nowhere left to report it.
+  static_cast<void>(WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), -1, WhenBlocked::kWait));
 }
 
 void PosixPlatform::WriteStandardError(std::string_view bytes) {
-  std::size_t done_bytes = 0;
-  while (done_bytes < bytes.size()) {
-    const ssize_t n = write(STDERR_FILENO, bytes.data() + done_bytes, bytes.size() - done_bytes);
-    if (n < 0 && errno == EINTR) continue;
-    // A standard error that would block, or takes nothing, loses the line: it must not stop
-    // the run.
-    if (n <= 0) return;
-    done_bytes += static_cast<std::size_t>(n);
-  }
+  // A standard error that would block, or takes nothing, loses the line: it must not stop the run.
+  static_cast<void>(WriteAll(STDERR_FILENO, bytes.data(), bytes.size(), -1, WhenBlocked::kDrop));
 }
 
 void PosixPlatform::Exit(int exit_code) { std::exit(exit_code); }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/posix_platform.h"
+#include "platform/posix_write_all.h"
 #include "platform/terminal.h"
 
 namespace ndr {
@@ -99,14 +100,8 @@ class PosixTerminal final : public Terminal {
     if (bytes.empty()) return;
     InstallSignalHooks();
     g_drew = 1;
-    while (!bytes.empty()) {
-      const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;
-        return;  // a screen that cannot be drawn on is not worth ending the program for
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    // A screen that cannot be drawn on is not worth ending the program for.
+    static_cast<void>(WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), -1, WhenBlocked::kWait));
   }
 
   void EnterRawMode() override {

@@ -1,10 +1,11 @@
-// Notes about created files.
+// The standard-error lines that name the configuration or net files a run created empty.
 #include "state/created_files_note.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "nodes/net_files.h"
+#include "platform/byte_text.h"
 #include "platform/diagnostic.h"
 #include "text/clean_field.h"
 #include "text/number_text.h"
@@ -17,11 +18,6 @@ const CreatedFile* Find(const std::vector<CreatedFile>& created, const std::stri
     return file.dos_path == dos_path;
   });
   return found == created.end() ? nullptr : &*found;
-}
-
-// Host paths are absolute, so there is always a separator before the name.
-std::string_view NameOf(std::string_view host_path) {
-  return host_path.substr(host_path.find_last_of("/\\") + 1);
 }
 
 std::string_view DirectoryOf(std::string_view host_path) {
@@ -44,7 +40,7 @@ void NoteCreatedConfiguration(const RunState& state, const std::optional<std::st
   } else if (nodedues->empty()) {
     text = "NODEDUES is empty, so the data directory is the current one; ";
   }
-  text += NameOf(config->host_path);
+  text += LastPathComponent(config->host_path);
   text += " was missing; created it empty in ";
   text += DirectoryOf(config->host_path);
   WriteDiagnosticLine(state.platform, text);
@@ -65,12 +61,12 @@ void NoteCreatedNetFiles(const RunState& state, const std::vector<CreatedFile>& 
   const CreatedFile* any = index != nullptr ? index : nodes;
   if (index != nullptr && nodes != nullptr) {
     text += " has no files; created ";
-    text += NameOf(index->host_path);
+    text += LastPathComponent(index->host_path);
     text += " and ";
-    text += NameOf(nodes->host_path);
+    text += LastPathComponent(nodes->host_path);
   } else {
     text += index != nullptr ? " has no index file; created " : " has no node file; created ";
-    text += NameOf(any->host_path);
+    text += LastPathComponent(any->host_path);
   }
   text += " empty in ";
   text += DirectoryOf(any->host_path);

@@ -10,7 +10,8 @@ namespace ndr::testing {
 
 // Moves this test process into a mount namespace of its own (once), so that mounts made by the
 // tests vanish with the process even when it dies; the children that it runs share it. Empty on
-// success, else why not (typically: no privilege).
+// success, else why not, in words that say what the host lacks (no privilege, a root that is not
+// a mount point).
 std::string EnterPrivateMountNamespace();
 
 // A tmpfs of `size_bytes` at `target`. Empty on success, else why not.

@@ -97,6 +97,7 @@ ChildResult RunChild(const ChildRequest& request) {
     Fail("fork");
   }
 
+  if (request.started) request.started(static_cast<int>(pid));
   ChildResult result;
   ReadBoth(output_pipe[0], error_pipe[0], result);
   int status = 0;

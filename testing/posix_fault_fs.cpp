@@ -74,10 +74,23 @@ std::string FileText(int fd) {
 
 std::string EnterPrivateMountNamespace() {
   static const std::string result = []() -> std::string {
-    if (unshare(CLONE_NEWNS) != 0) return Reason("unshare(CLONE_NEWNS)");
+    if (unshare(CLONE_NEWNS) != 0) {
+      if (errno == EPERM) {
+        return Reason(
+            "needs the right to mount (root, or CAP_SYS_ADMIN in a container)"
+            ": unshare(CLONE_NEWNS)");
+      }
+      return Reason("cannot make a mount namespace of its own: unshare(CLONE_NEWNS)");
+    }
     // Without this the host's shared mounts would still see ours.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      return Reason("making / private");
+      // The one way a change of propagation meets EINVAL here; typical of a plain chroot.
+      if (errno == EINVAL) {
+        return "needs / to be a mount point, which it is not here (a plain chroot?), so mounts "
+               "made here could not be kept from the host: make the root a mount point before "
+               "entering it (mount --bind ROOT ROOT), or run the tests in a container";
+      }
+      return Reason("cannot keep test mounts from the host: making / private");
     }
     return {};
   }();

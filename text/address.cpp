@@ -1,8 +1,9 @@
-// Node address text.
+// ParseAddress and FormatAddress: node addresses between text and numbers.
 #include "text/address.h"
 
 #include <cstddef>
 
+#include "platform/byte_text.h"
 #include "text/clean_field.h"
 #include "text/number_text.h"
 
@@ -11,10 +12,7 @@ namespace {
 
 bool IsNotAvailable(std::string_view text) {
   if (text.size() != 3) return false;
-  const auto upper = [](char byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-  };
-  return upper(text[0]) == 'N' && text[1] == '/' && upper(text[2]) == 'A';
+  return AsciiUpper(text[0]) == 'N' && text[1] == '/' && AsciiUpper(text[2]) == 'A';
 }
 
 // 1-based position of the first `byte`, 0 when absent.

@@ -1,3 +1,4 @@
+// Node address text: reading the full and short forms, and writing an address back.
 #include "text/address.h"
 
 #include <gtest/gtest.h>

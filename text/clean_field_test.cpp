@@ -1,3 +1,4 @@
+// Field text cleaning: trimming blanks and filler runs.
 #include "text/clean_field.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Dates: numbers placed onto a date text, and day numbers.
 #include "text/dates.h"
 
 #include <gtest/gtest.h>

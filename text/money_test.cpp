@@ -1,3 +1,4 @@
+// Money texts: amounts cut to whole cents, and the number/amount column.
 #include "text/money.h"
 
 #include <gtest/gtest.h>

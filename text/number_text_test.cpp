@@ -1,3 +1,4 @@
+// Number texts: integers and singles as text, and text read as a number with its type marks.
 #include "text/number_text.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "console/read_key_name.h"
 #include "console/screen.h"
 #include "console/shadow_box.h"
+#include "platform/byte_text.h"
 #include "platform/fatal.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"
@@ -26,11 +27,10 @@
 namespace {
 
 std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char byte : bytes) {
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
+    out += ndr::HexDigit(byte >> 4);
+    out += ndr::HexDigit(byte);
   }
   return out;
 }
