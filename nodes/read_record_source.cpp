@@ -10,8 +10,6 @@ namespace ndr {
 namespace {
 
 constexpr auto kRecordBytes = static_cast<std::int64_t>(kNodeRecordSizeBytes);
-// Index entries are 16-bit: no entry names a record beyond this one.
-constexpr std::int64_t kHighestRecordNumber = 32767;
 // Records per read (256 KiB).
 constexpr std::int64_t kPieceRecords = 64;
 
