@@ -95,10 +95,14 @@ bool IndexedNodeReader::ReadNextEntries() {
     last_named = entry;
   }
   if (last_named != 0) last_named_ = last_named;
-  wanted_.clear();
+  std::size_t wanted_count = 0;
+  for (const std::uint64_t bits : named)
+    wanted_count += static_cast<std::size_t>(std::popcount(bits));
+  wanted_.resize(wanted_count);
+  std::uint16_t* wanted = wanted_.data();
   for (std::size_t word = 0; word < named.size(); ++word) {
     for (std::uint64_t bits = named[word]; bits != 0; bits &= bits - 1) {
-      wanted_.push_back(static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits)));
+      *wanted++ = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
     }
   }
   source_->Fetch(wanted_, last_named);

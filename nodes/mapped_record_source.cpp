@@ -56,10 +56,17 @@ void MappedRecordSource::Ahead(std::int64_t record_number) const {
 
 // A whole record: in place in the mapping, or, where the view ends first, what it holds of it
 // followed by zero bytes.
-const std::uint8_t* MappedRecordSource::Record(std::int64_t record_number) {
+inline const std::uint8_t* MappedRecordSource::Record(std::int64_t record_number) {
   const std::span<const std::uint8_t> bytes = view_->bytes();
   const auto offset = static_cast<std::size_t>((record_number - 1) * kRecordBytes);
-  if (offset + kNodeRecordSizeBytes <= bytes.size()) return bytes.data() + offset;
+  if (offset + kNodeRecordSizeBytes <= bytes.size()) [[likely]] {
+    return bytes.data() + offset;
+  }
+  return ShortRecord(offset);
+}
+
+const std::uint8_t* MappedRecordSource::ShortRecord(std::size_t offset) {
+  const std::span<const std::uint8_t> bytes = view_->bytes();
   const std::span<const std::uint8_t> held =
       offset < bytes.size() ? bytes.subspan(offset) : std::span<const std::uint8_t>();
   std::fill(std::copy(held.begin(), held.end(), record_.begin()), record_.end(), std::uint8_t{0});

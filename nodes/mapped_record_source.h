@@ -28,6 +28,7 @@ class MappedRecordSource final : public RecordSource {
 
  private:
   const std::uint8_t* Record(std::int64_t record_number);
+  const std::uint8_t* ShortRecord(std::size_t offset);
 
   Platform& platform_;
   FileHandle nodes_;
