@@ -226,13 +226,19 @@ bool SameLink(const struct stat& a, const struct stat& b) {
 // again: a link replaced meanwhile (another inode, owner or change time; a rename there and back
 // changes the time) may have been the one followed, and is refused.
 int OpenOutput(const std::string& path, int flags, std::string& refusal) {
+  constexpr std::string_view kReplaced = "it was replaced while it was opened";
   const int fd = OpenRetrying(path, flags | O_NOFOLLOW);
-  if (fd >= 0 || errno != ELOOP) return fd;
+  // A link gives ELOOP; in a sticky directory the kernel refuses another user's with EACCES.
+  if (fd >= 0 || (errno != ELOOP && errno != EACCES)) return fd;
+  const int first_failure = errno;
   const std::string_view name = LastPathComponent(path);
   std::string directory_path = path.substr(0, path.size() - name.size());
   if (directory_path.empty()) directory_path = ".";
   const int directory = open(directory_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return -1;
+  if (directory < 0) {
+    errno = first_failure;
+    return -1;
+  }
   const std::string link_name(name);
   struct stat directory_info;
   struct stat link;
@@ -241,14 +247,14 @@ int OpenOutput(const std::string& path, int flags, std::string& refusal) {
   int failure = 0;
   if (fstat(directory, &directory_info) != 0) {
     failure = errno;
-  } else if (fstatat(directory, link_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) {
-      refusal = "it was replaced while it was opened";
+  } else if (fstatat(directory, link_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !S_ISLNK(link.st_mode)) {
+    // No link now: a refusal stands as it was; a link gone since is a name that changed.
+    if (first_failure == EACCES) {
+      failure = EACCES;
     } else {
-      failure = errno;
+      refusal = kReplaced;
     }
-  } else if (!S_ISLNK(link.st_mode)) {
-    refusal = "it was replaced while it was opened";
   } else if (!MayFollowOutputLink(directory_info, link.st_uid)) {
     refusal = "it is a symbolic link owned by " + UserName(link.st_uid) +
               ", in a directory that others can write";
@@ -256,7 +262,7 @@ int OpenOutput(const std::string& path, int flags, std::string& refusal) {
     failure = errno;
   } else if (fstatat(directory, link_name.c_str(), &link_after, AT_SYMLINK_NOFOLLOW) != 0 ||
              !SameLink(link, link_after)) {
-    refusal = "it was replaced while it was opened";
+    refusal = kReplaced;
     close(opened);
     opened = -1;
   }
