@@ -24,8 +24,9 @@ void RaiseZeroToOne(ConfigRecord& record, std::size_t offset) {
 
 float LoadConfig(Platform& platform, const std::string& data_dir, ConfigRecord& config_record,
                  float zone, float net, std::vector<CreatedFile>* created) {
-  const FileHandle file =
-      OpenByOpenRule(platform, data_dir + "NODEDUES.CFG", kSiteLoadConfigOpen, created);
+  const OpenedFile opened =
+      OpenForReading(platform, data_dir + "NODEDUES.CFG", kSiteLoadConfigOpen, created);
+  const FileHandle file = opened.handle;
   const std::int64_t length_bytes = LengthOf(platform, file, kSiteLoadConfigLength);
   // The record count is a real: a length that is no multiple of the record size has none whole.
   const double record_count = static_cast<double>(length_bytes) / kRecordBytes;
@@ -48,6 +49,7 @@ float LoadConfig(Platform& platform, const std::string& data_dir, ConfigRecord& 
       if (n == record_count || (n - 1) * kRecordBytes >= length_bytes) break;
     }
   }
+  CheckUnchanged(platform, opened, kSiteLoadConfigUnchanged);
   CloseFile(platform, file, kSiteLoadConfigClose);
 
   if (found) {

@@ -57,8 +57,8 @@ class TracingPlatform : public FakePlatform {
  public:
   std::vector<TracedOp> trace;  // trace[n - 1] is operation n
 
-  Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) override {
-    Status status = FakePlatform::OpenRecordFile(dos_path, opened);
+  Status OpenRecordFile(std::string_view dos_path, FileAccess access, OpenedFile& opened) override {
+    Status status = FakePlatform::OpenRecordFile(dos_path, access, opened);
     paths_[opened.handle] = std::string(dos_path);
     trace.push_back({FileOp::kOpen, std::string(dos_path)});
     return status;

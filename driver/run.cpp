@@ -8,6 +8,7 @@
 #include "driver/call_sites.h"
 #include "driver/startup.h"
 #include "platform/fatal.h"
+#include "platform/interrupt.h"
 #include "platform/program_end.h"
 #include "reports/mailing_list.h"
 #include "text/address.h"
@@ -28,6 +29,7 @@ void SelectNetwork(RunState& state) {
 
 void RunProgram(Platform& platform) {
   const FatalPlatformScope fatal_platform(platform);
+  platform.CatchInterrupts();
   try {
     // The record buffers are large; they live on the heap for the whole run.
     const auto state = std::make_unique<RunState>(platform);
@@ -39,6 +41,8 @@ void RunProgram(Platform& platform) {
     // out when they were destroyed.
     Fatal(ErrorCode::kOutOfMemory, kSiteRunOutOfMemory);
   }
+  // An interrupt that came once the list was written still ends the run as one.
+  if (const int request = InterruptRequest(); request != 0) EndInterrupted(platform, request, "");
   EndProgram(platform, 0);
 }
 

@@ -57,7 +57,7 @@ float NodeExists(Platform& platform, const std::string& data_dir,
       entry = ReadEntry(platform, index, entry_number, kSiteNodeExistsReadNodeEntry);
     }
     CloseFile(platform, index, kSiteNodeExistsCloseIndex);
-    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteNodeExistsOpenNodes);
+    const FileHandle nodes = OpenForReading(platform, node_path, kSiteNodeExistsOpenNodes).handle;
     if (entry != 0) {
       // The fixed entry names the node's record; its address is not compared.
       ReadRecord(platform, nodes, entry, found_node_record, kSiteNodeExistsReadNode);
@@ -68,7 +68,7 @@ float NodeExists(Platform& platform, const std::string& data_dir,
   }
 
   if (index_bytes > kNodeAreaSizeBytes) {
-    const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteNodeExistsOpenNodes);
+    const FileHandle nodes = OpenForReading(platform, node_path, kSiteNodeExistsOpenNodes).handle;
     // Half an entry counts to the even neighbour (20003 bytes: 1.5 entries, 2 are read).
     const auto count = static_cast<std::int64_t>(
         std::nearbyint(static_cast<double>(index_bytes - kNodeAreaSizeBytes) / 2.0));

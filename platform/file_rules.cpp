@@ -13,16 +13,36 @@ void Check(const Status& status, CallSite site) {
   if (!status.ok()) Fatal(status, site);
 }
 
+OpenedFile Open(Platform& platform, std::string_view dos_path, FileAccess access, CallSite site,
+                std::vector<CreatedFile>* created) {
+  OpenedFile opened;
+  Check(platform.OpenRecordFile(dos_path, access, opened), site);
+  if (opened.created && created != nullptr) {
+    created->push_back({std::string(dos_path), platform.HostPathOf(opened.handle)});
+  }
+  return opened;
+}
+
 }  // namespace
 
 FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site,
                           std::vector<CreatedFile>* created) {
-  OpenedFile opened;
-  Check(platform.OpenRecordFile(dos_path, opened), site);
-  if (opened.created && created != nullptr) {
-    created->push_back({std::string(dos_path), platform.HostPathOf(opened.handle)});
-  }
-  return opened.handle;
+  return Open(platform, dos_path, FileAccess::kReadWrite, site, created).handle;
+}
+
+OpenedFile OpenForReading(Platform& platform, std::string_view dos_path, CallSite site,
+                          std::vector<CreatedFile>* created) {
+  return Open(platform, dos_path, FileAccess::kRead, site, created);
+}
+
+void CheckUnchanged(Platform& platform, const OpenedFile& opened, CallSite site) {
+  if (!opened.stamp.known) return;
+  FileStamp now;
+  Check(platform.StampOf(opened.handle, now), site);
+  if (now == opened.stamp) return;
+  Fatal(Failure(ErrorCode::kDeviceIoError, "read", platform.HostPathOf(opened.handle),
+                "the file changed while it was read"),
+        site);
 }
 
 FileHandle CreateAnew(Platform& platform, std::string_view dos_path,

@@ -23,6 +23,13 @@ struct CreatedFile {
 // is added to `created` when one is given.
 FileHandle OpenByOpenRule(Platform& platform, std::string_view dos_path, CallSite site,
                           std::vector<CreatedFile>* created = nullptr);
+// The same for a file that the caller only reads: opened for reading only.
+OpenedFile OpenForReading(Platform& platform, std::string_view dos_path, CallSite site,
+                          std::vector<CreatedFile>* created = nullptr);
+
+// Ends the program with "Device I/O error" at `site` when the file has changed since it was
+// opened (replaced, cut, grown or written): what was read of it matches no state of the file.
+void CheckUnchanged(Platform& platform, const OpenedFile& opened, CallSite site);
 
 // Creates the file anew (an existing one is replaced) for writing; it must be none of `inputs`,
 // the DOS paths of the files the run reads.

@@ -61,10 +61,30 @@ class FileView {
   std::string loss_reason_;
 };
 
-// An open of a record file: its handle, and whether the open made the file because it was missing.
+// What a record file is opened for. A routine that never writes a file opens it for reading, so
+// that no other program sees it written and no sharing rule of another program that only reads it
+// refuses us.
+enum class FileAccess { kRead, kReadWrite };
+
+// What tells one state of a file from another: which file it is, its length and the times of its
+// last write and last change. `known` is false for what has no such state (a device, a pipe).
+struct FileStamp {
+  bool known = false;
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::int64_t length_bytes = 0;
+  std::int64_t modify_time = 0;
+  std::int64_t change_time = 0;
+
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// An open of a record file: its handle, whether the open made the file because it was missing,
+// and the file's stamp when it was opened.
 struct OpenedFile {
   FileHandle handle = 0;
   bool created = false;
+  FileStamp stamp;
 };
 
 // Our own reasons for refusing a file, the same words on every host.
@@ -83,9 +103,10 @@ class Platform {
   // letter case; a folder that must be read to match a name and cannot be is a failure, and
   // nothing is made. On failure no handle is left open.
 
-  // Opens for reading and writing; a missing file is created empty first; when write access is
-  // refused the file is opened for reading only.
-  virtual Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) = 0;
+  // Opens for reading and writing (kReadWrite) or reading only (kRead); a missing file is created
+  // empty first; when write access is refused the file is opened for reading only.
+  virtual Status OpenRecordFile(std::string_view dos_path, FileAccess access,
+                                OpenedFile& opened) = 0;
   // Creates the file anew for writing (an existing one is emptied) and keeps other writers out of
   // it until it is closed. A file that another program holds gives kPermissionDenied; a file that
   // is one of `inputs` (DOS paths of files the run reads), under whatever name or link it is
@@ -95,6 +116,8 @@ class Platform {
   virtual Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
                             FileHandle& handle) = 0;
   virtual Status FileLength(FileHandle handle, std::int64_t& length_bytes) = 0;
+  // The file's stamp now, to compare with the one its open gave.
+  virtual Status StampOf(FileHandle handle, FileStamp& stamp) = 0;
   // Reads up to buffer.size() bytes at offset_bytes; `got_bytes` is smaller only at the end of
   // the file. Reading past the end is no error.
   virtual Status ReadAt(FileHandle handle, std::int64_t offset_bytes,
@@ -131,9 +154,19 @@ class Platform {
   // The terminal on standard input and output; it lives as long as the platform.
   virtual Terminal& terminal() = 0;
 
+  // From now on an interrupt (platform/interrupt.h) is noted instead of ending the process at once;
+  // one that the process was started to ignore stays ignored. A second interrupt while the first
+  // is still unanswered ends the process at once, for a run that hangs.
+  virtual void CatchInterrupts() = 0;
+  // The interrupt `request` as a user of the host names it ("SIGTERM", "Ctrl+C").
+  virtual std::string InterruptName(int request) = 0;
+
   // Ends the process with `exit_code` at once. Only the program's one way out calls it
   // (EndProgram, which writes out and closes first).
   [[noreturn]] virtual void Exit(int exit_code) = 0;
+  // Ends the process as the interrupt `request` ends a program that does not catch it (POSIX:
+  // killed by that signal; Windows: exit code 255). Only EndInterrupted calls it.
+  [[noreturn]] virtual void ExitInterrupted(int request) = 0;
 };
 
 }  // namespace ndr

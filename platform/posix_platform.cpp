@@ -157,6 +157,21 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Only a plain file has a state worth comparing; a device or a pipe changes as it is read.
+FileStamp StampFrom(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return {};
+  return {true,
+          static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size),
+          Nanoseconds(info.st_mtim),
+          Nanoseconds(info.st_ctim)};
+}
+
 // The path among `input_paths` (host paths) of the plain file that is the file `identity`, under
 // whatever name or link; "" when none is. An input that does not exist is none.
 std::string InputReachedAs(std::span<const std::string> input_paths, const FileIdentity& identity) {
@@ -358,18 +373,20 @@ int PosixPlatform::DescriptorOf(FileHandle handle) {
   return file == nullptr ? -1 : file->descriptor;
 }
 
-Status PosixPlatform::OpenRecordFile(std::string_view dos_path, OpenedFile& opened) {
+Status PosixPlatform::OpenRecordFile(std::string_view dos_path, FileAccess access,
+                                     OpenedFile& opened) {
   std::string path;
   if (Status lookup = HostPathFor(dos_path, path); !lookup.ok()) return lookup;
+  const int mode = access == FileAccess::kRead ? O_RDONLY : O_RDWR;
   // An existing file, the usual case, costs one open (a round trip on a file server); a missing
   // one is made exclusively, to know that it is made here.
-  int fd = OpenRetrying(path, O_RDWR | O_CLOEXEC);
+  int fd = OpenRetrying(path, mode | O_CLOEXEC);
   bool created = false;
   if (fd < 0 && errno == ENOENT) {
-    fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
+    fd = OpenRetrying(path, mode | O_CREAT | O_EXCL | O_CLOEXEC);
     created = fd >= 0;
     // Made meanwhile by another program, or a link to a missing file: opened (or made) as ever.
-    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, mode | O_CREAT | O_CLOEXEC);
   }
   if (fd < 0) {
     const int refused = errno;
@@ -389,6 +406,7 @@ Status PosixPlatform::OpenRecordFile(std::string_view dos_path, OpenedFile& open
   if (code != ErrorCode::kNone) return Failure(code, "open", DisplayPath(path), std::move(reason));
   opened.handle = Adopt(fd, std::move(path));
   opened.created = created;
+  opened.stamp = StampFrom(info);
   return {};
 }
 
@@ -440,6 +458,15 @@ Status PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) 
   struct stat info;
   if (fstat(fd, &info) != 0) return FailedOn(handle, "find the length of", errno);
   length_bytes = static_cast<std::int64_t>(info.st_size);
+  return {};
+}
+
+Status PosixPlatform::StampOf(FileHandle handle, FileStamp& stamp) {
+  const int fd = DescriptorOf(handle);
+  if (fd < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  struct stat info;
+  if (fstat(fd, &info) != 0) return FailedOn(handle, "look at", errno);
+  stamp = StampFrom(info);
   return {};
 }
 

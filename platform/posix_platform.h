@@ -53,10 +53,11 @@ class PosixPlatform final : public Platform {
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
-  Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) override;
+  Status OpenRecordFile(std::string_view dos_path, FileAccess access, OpenedFile& opened) override;
   Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
                     FileHandle& handle) override;
   Status FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  Status StampOf(FileHandle handle, FileStamp& stamp) override;
   Status ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
                 std::size_t& got_bytes) override;
   Status WriteAt(FileHandle handle, std::int64_t offset_bytes,
@@ -73,7 +74,10 @@ class PosixPlatform final : public Platform {
   void WriteStandardOutput(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return *terminal_; }
+  void CatchInterrupts() override;
+  std::string InterruptName(int request) override;
   [[noreturn]] void Exit(int exit_code) override;
+  [[noreturn]] void ExitInterrupted(int request) override;
 
  private:
   FileHandle Adopt(int fd, std::string path);

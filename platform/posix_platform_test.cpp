@@ -112,10 +112,10 @@ TEST(PosixFileTest, AShortWriteKeepsWhatFitAndGivesDiskFull) {
   EXPECT_EQ(fs::file_size(dir.path() / "NDR-0003.TXT"), 100u);
 }
 
-// A list written over an old one never shows a byte of the old one: not to a reader while the
-// run writes, nor after a run that was killed before its close. Also where the file system
-// cannot zero a file in place (tmpfs), and the file is truncated at once instead.
-TEST(PosixFileTest, AnOldListIsNeverReadableBehindTheNewOne) {
+// A list written over an old one is emptied when it is created: a reader while the run writes,
+// and anyone after a run that was killed before its close, finds what this run wrote and nothing
+// else (no byte of the old list, no zeros in its place), on disk and on tmpfs alike.
+TEST(PosixFileTest, AnOldListIsEmptiedWhenTheNewOneIsCreated) {
   TempDir disk;
   std::vector<fs::path> directories = {disk.path()};
   std::error_code ignored;
@@ -133,15 +133,11 @@ TEST(PosixFileTest, AnOldListIsNeverReadableBehindTheNewOne) {
       FileHandle handle = 0;
       if (testing::Create(platform, dos, handle) != ErrorCode::kNone) return 101;
       if (platform.WriteAt(handle, 0, Bytes("NEW\r\n")).code != ErrorCode::kNone) return 102;
-      const std::optional<std::string> seen = testing::ReadFileBytes(file);
-      if (!seen.has_value() || seen->find('O') != std::string::npos) return 103;
+      if (testing::ReadFileBytes(file) != "NEW\r\n") return 103;
       _exit(0);
     });
     EXPECT_EQ(status, 0) << directory;
-    const std::optional<std::string> left = testing::ReadFileBytes(file);
-    ASSERT_TRUE(left.has_value()) << directory;
-    EXPECT_TRUE(left->starts_with("NEW\r\n")) << directory;
-    EXPECT_EQ(left->find('O'), std::string::npos) << directory;
+    EXPECT_EQ(testing::ReadFileBytes(file), "NEW\r\n") << directory;
     fs::remove(file, ignored);
   }
 }

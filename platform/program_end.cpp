@@ -2,7 +2,9 @@
 #include "platform/program_end.h"
 
 #include <cstdlib>
+#include <string>
 
+#include "platform/diagnostic.h"
 #include "platform/terminal.h"
 
 namespace ndr {
@@ -39,6 +41,20 @@ void EndProgram(Platform& platform, int exit_code) {
   platform.terminal().RestoreModes();
   platform.Exit(exit_code);
   std::abort();  // Exit never returns; GCC cannot see that through the virtual call.
+}
+
+void EndInterrupted(Platform& platform, int request, std::string_view outcome) {
+  WriteOutPendingOutput();
+  platform.CloseAll();
+  std::string text = "interrupted by " + platform.InterruptName(request);
+  if (!outcome.empty()) {
+    text += "; ";
+    text += outcome;
+  }
+  WriteDiagnosticLine(platform, text);
+  platform.terminal().RestoreModes();
+  platform.ExitInterrupted(request);
+  std::abort();  // ExitInterrupted never returns; GCC cannot see that through the virtual call.
 }
 
 }  // namespace ndr

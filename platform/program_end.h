@@ -3,6 +3,8 @@
 // closes every file, puts the terminal back and exits.
 #pragma once
 
+#include <string_view>
+
 #include "platform/platform.h"
 
 namespace ndr {
@@ -34,5 +36,11 @@ void WriteOutPendingOutput() noexcept;
 // Writes out the pending output, closes every file, puts the terminal's modes back and exits with
 // `exit_code`.
 [[noreturn]] void EndProgram(Platform& platform, int exit_code);
+
+// The end of a run that an interrupt `request` stopped: the pending output is written out and the
+// files closed as at any end, then a line on standard error says so ("interrupted by SIGTERM",
+// followed by "; " and `outcome` when it says what was done), and the process ends as the
+// interrupt would have ended it.
+[[noreturn]] void EndInterrupted(Platform& platform, int request, std::string_view outcome);
 
 }  // namespace ndr

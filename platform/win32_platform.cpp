@@ -104,6 +104,23 @@ std::wstring InputReachedAs(std::span<const std::string> inputs,
   return {};
 }
 
+// Only a disk file has a state worth comparing; a device changes as it is read. Nothing known
+// when the file system cannot tell.
+FileStamp StampFrom(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO times{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) {
+    return {};
+  }
+  return {true,
+          info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+          static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow),
+          times.LastWriteTime.QuadPart,
+          times.ChangeTime.QuadPart};
+}
+
 OVERLAPPED At(std::int64_t offset_bytes) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset_bytes) & 0xFFFFFFFFu);
@@ -272,9 +289,11 @@ Status Win32Platform::FailedOn(FileHandle handle, std::string operation) {
                  HostReason(failure));
 }
 
-Status Win32Platform::OpenRecordFile(std::string_view dos_path, OpenedFile& opened) {
+Status Win32Platform::OpenRecordFile(std::string_view dos_path, FileAccess access,
+                                     OpenedFile& opened) {
   std::wstring path = WideFromOem(dos_path);
-  HANDLE file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  const DWORD wanted = access == FileAccess::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  HANDLE file = OpenPath(path, wanted, OPEN_ALWAYS);
   // OPEN_ALWAYS tells an existing file by ERROR_ALREADY_EXISTS, a new one by nothing.
   const bool created = file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
   if (file == INVALID_HANDLE_VALUE) {
@@ -298,6 +317,7 @@ Status Win32Platform::OpenRecordFile(std::string_view dos_path, OpenedFile& open
   if (code != ErrorCode::kNone) {
     return Failure(code, "open", DisplayPath(path), std::string(kReasonLockedByAnotherProgram));
   }
+  opened.stamp = StampFrom(file);
   opened.handle = Adopt(file, std::move(path));
   opened.created = created;
   return {};
@@ -356,6 +376,13 @@ Status Win32Platform::FileLength(FileHandle handle, std::int64_t& length_bytes) 
   }
   if (!GetFileSizeEx(file, &size)) return FailedOn(handle, "find the length of");
   length_bytes = size.QuadPart;
+  return {};
+}
+
+Status Win32Platform::StampOf(FileHandle handle, FileStamp& stamp) {
+  HANDLE file = FileOf(handle);
+  if (file == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  stamp = StampFrom(file);
   return {};
 }
 

@@ -60,10 +60,11 @@ class Win32Platform final : public Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
-  Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) override;
+  Status OpenRecordFile(std::string_view dos_path, FileAccess access, OpenedFile& opened) override;
   Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
                     FileHandle& handle) override;
   Status FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  Status StampOf(FileHandle handle, FileStamp& stamp) override;
   Status ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
                 std::size_t& got_bytes) override;
   Status WriteAt(FileHandle handle, std::int64_t offset_bytes,
@@ -79,7 +80,10 @@ class Win32Platform final : public Platform {
   void WriteStandardOutput(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return *terminal_; }
+  void CatchInterrupts() override;
+  std::string InterruptName(int request) override;
   [[noreturn]] void Exit(int exit_code) override;
+  [[noreturn]] void ExitInterrupted(int request) override;
 
  private:
   // A handle's slot; a null file marks a free one.

@@ -16,5 +16,7 @@ inline constexpr CallSite kSiteMailingListIndexLength{kReportsSegment, 0x0050};
 inline constexpr CallSite kSiteMailingListReadIndex{kReportsSegment, 0x0058};
 inline constexpr CallSite kSiteMailingListReadNode{kReportsSegment, 0x0060};
 inline constexpr CallSite kSiteMailingListCloseReport{kReportsSegment, 0x0068};
+inline constexpr CallSite kSiteMailingListNodesUnchanged{kReportsSegment, 0x0064};
+inline constexpr CallSite kSiteMailingListIndexUnchanged{kReportsSegment, 0x0066};
 
 }  // namespace ndr

@@ -11,6 +11,8 @@
 #include "nodes/indexed_node_reader.h"
 #include "nodes/net_files.h"
 #include "platform/file_rules.h"
+#include "platform/interrupt.h"
+#include "platform/program_end.h"
 #include "reports/call_sites.h"
 #include "reports/text_file_writer.h"
 #include "state/created_files_note.h"
@@ -60,6 +62,20 @@ void AppendDataLine(TextFileWriter& report, const PostalFields& node) {
   report.Commit(static_cast<std::size_t>(out - start));
 }
 
+// Ends the run when an interrupt has come: before the list is created (`list` 0), or with what the
+// list holds so far, all of which the end writes out.
+void StopIfInterrupted(Platform& platform, FileHandle list, std::int64_t lines) {
+  const int request = InterruptRequest();
+  if (request == 0) [[likely]]
+    return;
+  std::string outcome;
+  if (list != 0) {
+    outcome = "the list " + platform.HostPathOf(list) + " holds " + std::to_string(lines) +
+              (lines == 1 ? " line" : " lines");
+  }
+  EndInterrupted(platform, request, outcome);
+}
+
 }  // namespace
 
 void MailingListReport(RunState& state) {
@@ -71,31 +87,39 @@ void MailingListReport(RunState& state) {
   // empty it. The result-code file is written before the net's files are opened.
   const std::array<std::string, 3> inputs = {state.data_dir + "NODEDUES.CFG", node_path,
                                              index_path};
+  StopIfInterrupted(platform, 0, 0);
   WriteResultCodeFile(state, inputs);
 
   std::vector<CreatedFile> created;
-  const FileHandle nodes = OpenByOpenRule(platform, node_path, kSiteMailingListOpenNodes, &created);
-  const FileHandle index =
-      OpenByOpenRule(platform, index_path, kSiteMailingListOpenIndex, &created);
+  const OpenedFile nodes = OpenForReading(platform, node_path, kSiteMailingListOpenNodes, &created);
+  const OpenedFile index =
+      OpenForReading(platform, index_path, kSiteMailingListOpenIndex, &created);
   NoteCreatedNetFiles(state, created);
-  TextFileWriter report(
-      platform,
-      CreateAnew(platform, state.data_dir + "NDR-0003.TXT", inputs, kSiteMailingListCreateReport),
-      kSiteMailingListWriteReport);
+  const FileHandle list =
+      CreateAnew(platform, state.data_dir + "NDR-0003.TXT", inputs, kSiteMailingListCreateReport);
+  TextFileWriter report(platform, list, kSiteMailingListWriteReport);
 
+  std::int64_t lines = 0;
   if (state.command_text.find("RCF") != std::string::npos) {
     report.Append("NET ");
     report.Append(CleanField(SingleToText(state.current_net)));
     report.Append(" MAILING LIST\r\n");
+    ++lines;
   }
 
   IndexedNodeReader nodes_in_index(
-      platform, index, nodes, state.current_node_record,
+      platform, index.handle, nodes.handle, state.current_node_record,
       {kSiteMailingListIndexLength, kSiteMailingListReadIndex, kSiteMailingListReadNode});
   while (const PostalFields* node = nodes_in_index.Next()) {
+    StopIfInterrupted(platform, list, lines);
     if (node->deleted) continue;
     AppendDataLine(report, *node);
+    ++lines;
   }
+  StopIfInterrupted(platform, list, lines);
+  // A net rewritten, cut or grown meanwhile gives lines that match no state of it.
+  CheckUnchanged(platform, nodes, kSiteMailingListNodesUnchanged);
+  CheckUnchanged(platform, index, kSiteMailingListIndexUnchanged);
   report.Close(kSiteMailingListCloseReport);
 }
 

@@ -1,6 +1,7 @@
 // Test-only: runs a built program as a child process, as a user would from a shell.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,9 @@ struct ChildRequest {
   // Standard files (0 input, 1 output, 2 error) that the child starts without: closed on POSIX,
   // no handle on Windows. What it would have written there is lost.
   std::set<int> closed_standard_files;
+  // Called with the child's process id as soon as it runs, from the thread that runs it, before
+  // its output is read; for a test that acts on the child meanwhile from another thread.
+  std::function<void(int process_id)> started;
 };
 
 struct ChildResult {

@@ -69,6 +69,7 @@ void FakePlatform::AddFile(std::string_view dos_path, std::string bytes) {
   const std::string spelled = Spelled(dos_path);
   AddDirectory(spelled.substr(0, DirectoryKey(key).size()));
   disk_->files[key] = std::move(bytes);
+  ++disk_->writes[key];
   Remember(key, spelled);
 }
 
@@ -160,7 +161,8 @@ std::string FakePlatform::HostPathOf(FileHandle handle) {
   return it == open_.end() ? std::string() : it->second.path;
 }
 
-Status FakePlatform::OpenRecordFile(std::string_view dos_path, OpenedFile& opened) {
+Status FakePlatform::OpenRecordFile(std::string_view dos_path, FileAccess access,
+                                    OpenedFile& opened) {
   log.push_back("open " + Key(dos_path));
   const std::string key = FileKey(dos_path);
   if (const ErrorCode planned = Planned(FileOp::kOpen); planned != ErrorCode::kNone) {
@@ -172,15 +174,18 @@ Status FakePlatform::OpenRecordFile(std::string_view dos_path, OpenedFile& opene
   if (disk_->directories.contains(key)) {
     return FailedAt(ErrorCode::kPathFileAccessError, "open", dos_path);
   }
-  const bool writable = !disk_->read_only.contains(key);
+  const bool writable = access == FileAccess::kReadWrite && !disk_->read_only.contains(key);
   opened.created = false;
   if (!disk_->files.contains(key)) {
-    if (!writable) return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
+    if (disk_->read_only.contains(key)) {
+      return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
+    }
     disk_->files[key] = std::string();
     Remember(key, Spelled(dos_path));
     opened.created = true;
   }
   opened.handle = Hold(key, writable, HostPathFor(dos_path));
+  opened.stamp = StampOfKey(key);
   return {};
 }
 
@@ -204,6 +209,7 @@ Status FakePlatform::CreateFile(std::string_view dos_path, std::span<const std::
     return FailedAt(ErrorCode::kPathFileAccessError, "create", dos_path);
   }
   disk_->files[key] = std::string();
+  ++disk_->writes[key];
   Remember(key, Spelled(dos_path));
   handle = Hold(key, true, HostPathFor(dos_path));
   return {};
@@ -216,6 +222,23 @@ Status FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
   const auto it = open_.find(handle);
   if (it == open_.end()) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
   length_bytes = static_cast<std::int64_t>(disk_->files[it->second.key].size());
+  return {};
+}
+
+FileStamp FakePlatform::StampOfKey(const std::string& key) const {
+  const auto file = disk_->files.find(key);
+  if (file == disk_->files.end()) return {};
+  const auto writes = disk_->writes.find(key);
+  const std::int64_t count = writes == disk_->writes.end() ? 0 : writes->second;
+  return {
+      true,  1,    std::hash<std::string>()(key), static_cast<std::int64_t>(file->second.size()),
+      count, count};
+}
+
+Status FakePlatform::StampOf(FileHandle handle, FileStamp& stamp) {
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  stamp = StampOfKey(it->second.key);
   return {};
 }
 
@@ -247,6 +270,7 @@ Status FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
   const auto end = static_cast<std::size_t>(offset_bytes) + bytes.size();
   if (file.size() < end) file.resize(end, '\0');
   std::copy(bytes.begin(), bytes.end(), file.begin() + offset_bytes);
+  ++disk_->writes[it->second.key];
   return {};
 }
 
@@ -361,5 +385,20 @@ void FakePlatform::WriteStandardOutput(std::string_view bytes) { standard_output
 void FakePlatform::WriteStandardError(std::string_view bytes) { standard_error += bytes; }
 
 void FakePlatform::Exit(int exit_code) { throw ExitCalled{exit_code}; }
+
+std::string FakePlatform::InterruptName(int request) {
+  switch (request) {
+    case 1:
+      return "SIGHUP";
+    case 2:
+      return "SIGINT";
+    case 15:
+      return "SIGTERM";
+    default:
+      return "signal " + std::to_string(request);
+  }
+}
+
+void FakePlatform::ExitInterrupted(int request) { throw ExitCalled{255, request}; }
 
 }  // namespace ndr::testing

@@ -20,6 +20,7 @@ namespace ndr::testing {
 // Thrown where the program would exit (Platform::Exit), so a test can see the exit code.
 struct ExitCalled {
   int exit_code;
+  int interrupt = 0;  // the interrupt request that ended the program, else 0
 };
 
 enum class FileOp { kOpen, kCreate, kLength, kRead, kWrite, kClose };
@@ -33,6 +34,7 @@ struct FakeDisk {
   std::map<std::string, std::string> spellings;  // key -> the path as first made
   std::map<std::string, int> open_counts;        // key -> handles open on it, all platforms
   std::map<std::string, std::string> links;      // link key -> target key
+  std::map<std::string, std::int64_t> writes;    // key -> writes to it so far
 };
 
 class FakePlatform : public Platform {
@@ -85,10 +87,12 @@ class FakePlatform : public Platform {
   void LoseWhenMapped(std::string_view dos_path, std::size_t offset_bytes,
                       std::size_t length_bytes);
 
-  Status OpenRecordFile(std::string_view dos_path, OpenedFile& opened) override;
+  Status OpenRecordFile(std::string_view dos_path, FileAccess access, OpenedFile& opened) override;
   Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
                     FileHandle& handle) override;
   Status FileLength(FileHandle handle, std::int64_t& length_bytes) override;
+  // Identity from the file's name; the times count the writes to it (AddFile and WriteAt).
+  Status StampOf(FileHandle handle, FileStamp& stamp) override;
   Status ReadAt(FileHandle handle, std::int64_t offset_bytes, std::span<std::uint8_t> buffer,
                 std::size_t& got_bytes) override;
   Status WriteAt(FileHandle handle, std::int64_t offset_bytes,
@@ -104,7 +108,13 @@ class FakePlatform : public Platform {
   void WriteStandardOutput(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override;
   Terminal& terminal() override { return fake_terminal; }
+  void CatchInterrupts() override { catching_interrupts = true; }
+  // The POSIX names, for the fake's own numbers too.
+  std::string InterruptName(int request) override;
   [[noreturn]] void Exit(int exit_code) override;
+  // Throws ExitCalled with exit code 255 and the request.
+  [[noreturn]] void ExitInterrupted(int request) override;
+  bool catching_interrupts = false;
 
   // The reason the fake gives for a failure with `code`: "[Disk full]".
   static std::string FakeReason(ErrorCode code);
@@ -135,6 +145,7 @@ class FakePlatform : public Platform {
   static std::string DirectoryKey(const std::string& key);
   void Remember(const std::string& key, const std::string& spelled);
   FileHandle Hold(const std::string& key, bool writable, std::string path);
+  FileStamp StampOfKey(const std::string& key) const;
   void Release(FileHandle handle);
 
   std::shared_ptr<FakeDisk> disk_;

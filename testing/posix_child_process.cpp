@@ -106,6 +106,7 @@ ChildResult Run(const ChildRequest& request, const ChildUser* user) {
     Fail("fork");
   }
 
+  if (request.started) request.started(static_cast<int>(pid));
   ChildResult result;
   ReadBoth(output_pipe[0], error_pipe[0], result);
   int status = 0;

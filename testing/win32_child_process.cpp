@@ -179,6 +179,7 @@ ChildResult RunChild(const ChildRequest& request) {
   }
   OwnedHandle process_handle(process.hProcess);
   OwnedHandle thread_handle(process.hThread);
+  if (request.started) request.started(static_cast<int>(process.dwProcessId));
   // Our copies of the write ends must go, or the reads would never see the end of the pipes.
   output_write.Reset();
   error_write.Reset();

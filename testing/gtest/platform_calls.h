@@ -14,9 +14,10 @@
 namespace ndr::testing {
 
 // OpenRecordFile, giving the code and the handle.
-inline ErrorCode Open(Platform& platform, std::string_view dos_path, FileHandle& handle) {
+inline ErrorCode Open(Platform& platform, std::string_view dos_path, FileHandle& handle,
+                      FileAccess access = FileAccess::kReadWrite) {
   OpenedFile opened;
-  const Status status = platform.OpenRecordFile(dos_path, opened);
+  const Status status = platform.OpenRecordFile(dos_path, access, opened);
   handle = opened.handle;
   return status.code;
 }
