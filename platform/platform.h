@@ -116,7 +116,8 @@ class Platform {
   virtual Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
                             FileHandle& handle) = 0;
   virtual Status FileLength(FileHandle handle, std::int64_t& length_bytes) = 0;
-  // The file's stamp now, to compare with the one its open gave.
+  // The stamp of the file that the name it was opened by reaches now, to compare with the one its
+  // open gave: another file there (replaced), or none (removed), gives another stamp.
   virtual Status StampOf(FileHandle handle, FileStamp& stamp) = 0;
   // Reads up to buffer.size() bytes at offset_bytes; `got_bytes` is smaller only at the end of
   // the file. Reading past the end is no error.

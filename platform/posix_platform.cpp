@@ -462,10 +462,16 @@ Status PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) 
 }
 
 Status PosixPlatform::StampOf(FileHandle handle, FileStamp& stamp) {
-  const int fd = DescriptorOf(handle);
-  if (fd < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  const OpenFile* file = SlotOf(handle);
+  if (file == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  // By its name, not its descriptor: a file replaced under the name (a restore, a copy renamed
+  // into place) is another file now, though the descriptor still reads the old one.
   struct stat info;
-  if (fstat(fd, &info) != 0) return FailedOn(handle, "look at", errno);
+  if (stat(file->path.c_str(), &info) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return FailedOn(handle, "look at", errno);
+    stamp = {};  // gone: no state of it matches what was read
+    return {};
+  }
   stamp = StampFrom(info);
   return {};
 }
