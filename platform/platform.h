@@ -81,7 +81,8 @@ class Platform {
   virtual ~Platform() = default;
 
   // Files. Paths are DOS paths: backslashes separate directories, names match without regard to
-  // letter case. On failure no handle is left open.
+  // letter case; a folder that must be read to match a name and cannot be is a failure, and
+  // nothing is made. On failure no handle is left open.
 
   // Opens for reading and writing (kReadWrite) or reading only (kRead); a missing file is created
   // empty first; when write access is refused the file is opened for reading only.
@@ -90,7 +91,9 @@ class Platform {
   // Creates the file anew for writing (an existing one is emptied) and keeps other writers out of
   // it until it is closed. A file that another program holds gives kPermissionDenied; a file that
   // is one of `inputs` (DOS paths of files the run reads), under whatever name or link it is
-  // reached, gives kPathFileAccessError. Neither is emptied.
+  // reached, gives kPathFileAccessError; a link in its place that the host does not follow for
+  // this user (POSIX: another user's, in a folder that others can write) gives
+  // kPermissionDenied. None of them is emptied.
   virtual Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
                             FileHandle& handle) = 0;
   virtual Status FileLength(FileHandle handle, std::int64_t& length_bytes) = 0;
