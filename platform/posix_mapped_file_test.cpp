@@ -140,8 +140,8 @@ TEST(PosixMappedFileTest, PagesThatTheHostFailsToReadAreLost) {
     bool prefetch;
   };
   const Case cases[] = {
-      {10, 3, 1, false},   {10, 3, 1, true},     {10, 0, 2, true},
-      {10, 9, 1, false},   {100, 20, 40, false}, {100, 20, 40, true},
+      {10, 3, 1, false}, {10, 3, 1, true},     {10, 0, 2, true},
+      {10, 9, 1, false}, {100, 20, 40, false}, {100, 20, 40, true},
   };
   for (const Case& c : cases) {
     const std::string where = std::to_string(c.failing_pages) + " failing at page " +
