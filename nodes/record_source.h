@@ -15,7 +15,7 @@ namespace ndr {
 
 // How many bytes from the start of each field of PostalFields can be read: a caller may copy
 // that many at once and keep the field's length of them. Every postal field is narrower.
-inline constexpr std::size_t kPostalFieldReadBytes = 32;
+inline constexpr std::size_t kPostalFieldReadBytes = kInPlaceFieldReadBytes;
 
 // Each field is cleaned where it lies in a whole record, and the record holds the bytes that a
 // caller reads past it.
@@ -49,12 +49,13 @@ inline void SetPostalFields(PostalFields& fields, const std::uint8_t* record) {
     return;
   }
   fields.deleted = false;
-  fields.mail_name = CleanFieldView(FieldBytes(bytes, kMailName));
-  fields.street = CleanFieldView(FieldBytes(bytes, kStreet));
-  fields.city = CleanFieldView(FieldBytes(bytes, kCity));
-  fields.state = CleanFieldView(FieldBytes(bytes, kState));
-  fields.postal_code = CleanFieldView(FieldBytes(bytes, kPostalCode));
-  fields.phone = CleanFieldView(FieldBytes(bytes, kPhone));
+  const auto* const text = reinterpret_cast<const char*>(record);
+  fields.mail_name = CleanFieldInPlace(text + kMailName.offset, kMailName.width);
+  fields.street = CleanFieldInPlace(text + kStreet.offset, kStreet.width);
+  fields.city = CleanFieldInPlace(text + kCity.offset, kCity.width);
+  fields.state = CleanFieldInPlace(text + kState.offset, kState.width);
+  fields.postal_code = CleanFieldInPlace(text + kPostalCode.offset, kPostalCode.width);
+  fields.phone = CleanFieldInPlace(text + kPhone.offset, kPhone.width);
 }
 
 // Unwanted records between two wanted ones are fetched through up to this many (64 KiB): reading

@@ -65,18 +65,23 @@ void AppendDataLine(TextFileWriter& report, const PostalFields& node) {
   report.Commit(static_cast<std::size_t>(out - start));
 }
 
-// Ends the run when an interrupt has come: before the list is created (`list` 0), or with what the
-// list holds so far, all of which the end writes out.
-void StopIfInterrupted(Platform& platform, FileHandle list, std::int64_t lines) {
-  const int request = InterruptRequest();
-  if (request == 0) [[likely]]
-    return;
+// Ends the run for the interrupt `request`: before the list is created (`list` 0), or with what
+// the list holds so far, all of which the end writes out.
+[[noreturn]] void EndInterruptedReport(Platform& platform, int request, FileHandle list,
+                                       std::int64_t lines) {
   std::string outcome;
   if (list != 0) {
     outcome = "the list " + platform.HostPathOf(list) + " holds " + std::to_string(lines) +
               (lines == 1 ? " line" : " lines");
   }
   EndInterrupted(platform, request, outcome);
+}
+
+// Looked at once per record: one load while nothing came.
+inline void StopIfInterrupted(Platform& platform, FileHandle list, std::int64_t lines) {
+  if (const int request = InterruptRequest(); request != 0) [[unlikely]] {
+    EndInterruptedReport(platform, request, list, lines);
+  }
 }
 
 }  // namespace

@@ -80,5 +80,41 @@ TEST(CleanFieldTest, CleaningTwiceChangesNothing) {
   }
 }
 
+// The in-place cleaning reads a whole window at once: it must give the view CleanFieldView gives,
+// whatever the width and whatever lies beyond the field in the window.
+TEST(CleanFieldTest, InPlaceGivesTheSameViewAtEveryWidth) {
+  const std::string samples[] = {
+      "",
+      " ",
+      "A",
+      "  A  ",
+      "Daly City  CA",
+      "\tX \t",
+      "\xFF\xFF\xFF\xFF",
+      std::string(4, '\0'),
+      std::string(3, '\0'),
+      "~~~~",
+      "\x01\x01 \x01\x01",
+      "12345678901234567890123456789012",
+  };
+  const std::string beyonds[] = {std::string(32, ' '), std::string(32, 'Z'), std::string(32, '\0')};
+  for (std::size_t width = 0; width <= kInPlaceFieldReadBytes; ++width) {
+    for (const std::string& sample : samples) {
+      for (const std::size_t lead : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+        for (const std::string& beyond : beyonds) {
+          // The field: `lead` blanks, the sample, blanks to its width; then what follows it.
+          std::string field = std::string(lead, ' ') + sample;
+          field.resize(width, ' ');
+          const std::string window = field + beyond;
+          const std::string_view want = CleanFieldView(std::string_view(window.data(), width));
+          const std::string_view got = CleanFieldInPlace(window.data(), width);
+          EXPECT_EQ(got, want) << "width " << width << " field " << ::testing::PrintToString(field);
+          EXPECT_EQ(got.data(), want.data()) << "width " << width;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ndr
