@@ -32,6 +32,17 @@ void BM_CleanField(benchmark::State& state) {
 }
 BENCHMARK(BM_CleanField);
 
+// The form that the report uses: a view, nothing copied.
+void BM_CleanFieldView(benchmark::State& state) {
+  const std::vector<std::string> fields = SampleFields();
+  std::size_t index = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ndr::CleanFieldView(fields[index]));
+    index = (index + 1) % fields.size();
+  }
+}
+BENCHMARK(BM_CleanFieldView);
+
 void BM_SingleToText(benchmark::State& state) {
   const std::vector<float> values = {250.0f,     -12.5f,  0.05f,      1.0f / 3.0f, 123456.78f,
                                      12345678.f, 1.5e-7f, 1234566.5f, 0.15f,       3.4e38f};

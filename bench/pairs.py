@@ -2,7 +2,7 @@
 """Times a program against `cat` of a file, interleaved, and measures the program's memory.
 
   pairs.py --pairs N --cat FILE [--env NAME=VALUE ...] [--requests STATS] [--no-memory]
-           -- PROGRAM [ARGS...]
+           [--peer "PEER [ARGS...]"] -- PROGRAM [ARGS...]
 
 Each pair runs `cat FILE > /dev/null` and then the program (both with standard output on
 /dev/null), measuring wall time from spawn to reaping; warm-up pairs run first and are not
@@ -15,6 +15,9 @@ its last instruction, before its address space is torn down) VmHWM (peak residen
 Anonymous and Private_Dirty totals of smaps_rollup. Without ptrace it falls back to getrusage
 for the peak and reports the anonymous figures as unknown.
 
+With --peer each round also runs the peer (after cat, before the program), and the median of
+the paired ratios program/peer is printed as well.
+
 With --requests STATS (the counter file of bench/share_fs) each run's read requests through the
 share are counted too, and medians of requests and wall times are printed for both sides.
 """
@@ -22,6 +25,7 @@ import argparse
 import ctypes
 import os
 import resource
+import shlex
 import signal
 import statistics
 import sys
@@ -178,6 +182,8 @@ def main():
     parser.add_argument("--label", default="")
     parser.add_argument("--requests", help="bench/share_fs counter file: count read requests")
     parser.add_argument("--no-memory", action="store_true", help="skip the memory figures")
+    parser.add_argument("--peer", help="a second program to time in each round, as one string")
+    parser.add_argument("--peer-label", help="the peer's name in the output (default: its file)")
     parser.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     program = args.program[1:] if args.program[:1] == ["--"] else args.program
@@ -188,17 +194,26 @@ def main():
         name, _, value = item.partition("=")
         env[name] = value
     cat = ["/bin/cat", args.cat]
+    peer = shlex.split(args.peer) if args.peer else None
 
     for _ in range(args.warmup):
         timed_run(cat, env)
+        if peer:
+            timed_run(peer, env)
         timed_run(program, env)
     if args.requests:
         share_pairs(args, cat, program, env)
         return
     ratios, cpu_ratios, cat_times, program_times = [], [], [], []
+    peer_ratios, peer_times = [], []
     for _ in range(args.pairs):
         cat_time, cat_cpu = timed_run(cat, env)
+        if peer:
+            peer_time, _ = timed_run(peer, env)
         program_time, program_cpu = timed_run(program, env)
+        if peer:
+            peer_times.append(peer_time)
+            peer_ratios.append(program_time / peer_time)
         cat_times.append(cat_time)
         program_times.append(program_time)
         ratios.append(program_time / cat_time)
@@ -222,6 +237,13 @@ def main():
           f"  peak private anonymous {'?' if peak_anon is None else peak_anon} KiB"
           f"  at exit {'?' if anon is None else anon} KiB"
           f"  private dirty {figures.get('private_dirty_kib', '?')} KiB")
+    if peer:
+        name = args.peer_label or os.path.basename(peer[0])
+        print(f"{'':>10}against {name}: median ratio {statistics.median(peer_ratios):.3f}"
+              f"  (q1 {statistics.quantiles(peer_ratios, n=4)[0]:.3f},"
+              f" q3 {statistics.quantiles(peer_ratios, n=4)[2]:.3f})"
+              f"  program {statistics.median(program_times) * 1e3:.2f} ms"
+              f"  {name} {statistics.median(peer_times) * 1e3:.2f} ms", flush=True)
 
 
 if __name__ == "__main__":

@@ -295,6 +295,35 @@ TEST_P(HostFileTest, PathErrors) {
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"file", "sub"}));
 }
 
+// A file opened for reading only: made empty when missing, never written through; its stamp
+// stays while it is only read and moves when another program writes it.
+TEST_P(HostFileTest, ReadingOpensAndStamps) {
+  ContractDirectory& dir = *dir_;
+  dir.Write("N.NOD", "records");
+  const auto platform = HostPlatform();
+  OpenedFile missing;
+  ASSERT_TRUE(platform->OpenRecordFile(dir.Dos() + "N.IDX", FileAccess::kRead, missing).ok());
+  EXPECT_TRUE(missing.created);
+  EXPECT_EQ(dir.Read("N.IDX"), "");
+
+  OpenedFile opened;
+  ASSERT_TRUE(platform->OpenRecordFile(dir.Dos() + "N.NOD", FileAccess::kRead, opened).ok());
+  EXPECT_FALSE(opened.created);
+  EXPECT_TRUE(opened.stamp.known);
+  EXPECT_EQ(opened.stamp.length_bytes, 7);
+  EXPECT_EQ(ReadAll(*platform, opened.handle), "records");
+  EXPECT_EQ(platform->WriteAt(opened.handle, 0, Bytes("x")).code, ErrorCode::kPathFileAccessError);
+  FileStamp now;
+  ASSERT_TRUE(platform->StampOf(opened.handle, now).ok());
+  EXPECT_EQ(now, opened.stamp) << "read only, yet the stamp moved";
+
+  dir.Write("N.NOD", "records, and more");
+  ASSERT_TRUE(platform->StampOf(opened.handle, now).ok());
+  EXPECT_NE(now, opened.stamp) << "written by another program, yet the stamp stayed";
+  platform->CloseAll();
+  EXPECT_EQ(dir.Read("N.NOD"), "records, and more");
+}
+
 TEST_P(HostFileTest, ReadAtStopsAtTheEndOfTheFile) {
   ContractDirectory& dir = *dir_;
   dir.Write("f", "0123456789");

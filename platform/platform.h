@@ -4,7 +4,6 @@
 // own files (posix_*.cpp, win32_*.cpp), the tests in an in-memory fake.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,9 +22,10 @@ class Terminal;
 using FileHandle = int;
 
 // A read-only view of the start of an open file, made by Platform::MapForReading. The bytes stay
-// readable while the view lives, also when the file shrinks meanwhile: what the file loses then
-// reads as zero bytes, as a read past its end does. Bytes that the file still holds but the host
-// fails to fetch (a disk or a file server that fails) read as zero bytes too; Lost tells them.
+// readable while the view lives, also when the file shrinks meanwhile, and when the host fails to
+// fetch some of them (a disk or a file server that fails): such bytes read as zero bytes, and the
+// view is marked. A reader that finds the view marked after reading bytes of it reads them again
+// through ReadAt, which tells the end of the file (zero bytes) from a failed read (its error).
 class FileView {
  public:
   virtual ~FileView() = default;
@@ -34,31 +34,12 @@ class FileView {
   // reading them later, in any order, costs no further requests; readers call it for the ranges
   // they will read, in file order. Never fails: what cannot be fetched now is fetched when read.
   virtual void Prefetch(std::size_t /*offset_bytes*/, std::size_t /*length_bytes*/) const {}
-
-  // Whether a failed read lost any of bytes() [offset_bytes, offset_bytes + length_bytes). A
-  // loss is known once the lost bytes were read: ask after reading them. One load while nothing
-  // was lost.
-  bool Lost(std::size_t offset_bytes, std::size_t length_bytes) const {
-    // The reads before the question must stay before it: reading is what notes a loss.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return loss_count_ != nullptr && loss_count_->load(std::memory_order_relaxed) != 0 &&
-           LostIn(offset_bytes, length_bytes);
-  }
-  // The failed read behind Lost: what ReadAt gives for it, and the host's reason.
-  ErrorCode loss_code() const { return loss_code_; }
-  const std::string& loss_reason() const { return loss_reason_; }
+  // Whether any byte of the view has read as zeros in place of what the host could not give. A
+  // read marks the view as it finds such bytes: ask after reading them.
+  virtual bool Marked() const { return false; }
 
  protected:
-  // Lost, asked once something was lost.
-  virtual bool LostIn(std::size_t /*offset_bytes*/, std::size_t /*length_bytes*/) const {
-    return false;
-  }
-
   std::span<const std::uint8_t> bytes_;
-  // Not zero once the view lost bytes; none for a view that never loses any.
-  const std::atomic<std::uint32_t>* loss_count_ = nullptr;
-  ErrorCode loss_code_ = ErrorCode::kNone;
-  std::string loss_reason_;
 };
 
 // What a record file is opened for. A routine that never writes a file opens it for reading, so
@@ -100,7 +81,8 @@ class Platform {
   virtual ~Platform() = default;
 
   // Files. Paths are DOS paths: backslashes separate directories, names match without regard to
-  // letter case. On failure no handle is left open.
+  // letter case; a folder that must be read to match a name and cannot be is a failure, and
+  // nothing is made. On failure no handle is left open.
 
   // Opens for reading and writing (kReadWrite) or reading only (kRead); a missing file is created
   // empty first; when write access is refused the file is opened for reading only.
@@ -109,7 +91,9 @@ class Platform {
   // Creates the file anew for writing (an existing one is emptied) and keeps other writers out of
   // it until it is closed. A file that another program holds gives kPermissionDenied; a file that
   // is one of `inputs` (DOS paths of files the run reads), under whatever name or link it is
-  // reached, gives kPathFileAccessError. Neither is emptied.
+  // reached, gives kPathFileAccessError; a link in its place that the host does not follow for
+  // this user (POSIX: another user's, in a folder that others can write) gives
+  // kPermissionDenied. None of them is emptied.
   virtual Status CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
                             FileHandle& handle) = 0;
   virtual Status FileLength(FileHandle handle, std::int64_t& length_bytes) = 0;

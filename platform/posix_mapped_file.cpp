@@ -1,5 +1,5 @@
-// File mappings, and the SIGBUS handler that turns the lost pages of a shrunken file into zeros
-// and notes the pages that could not be read.
+// File mappings, and the SIGBUS handler that puts zeros in the place of the pages that a mapping
+// cannot give and marks the view.
 #include "platform/posix_mapped_file.h"
 
 #include <fcntl.h>
@@ -13,42 +13,20 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
-#include <limits>
-
-#include "platform/posix_platform.h"
 
 namespace ndr {
 namespace {
 
-// Pages of one mapping that could not be read, noted one by one; past this many, the lowest of
-// the rest stands for everything after it.
-constexpr std::size_t kNotedFailures = 32;
-constexpr std::uintptr_t kNothingLost = std::numeric_limits<std::uintptr_t>::max();
-
-// The address ranges of the live mappings, read by the signal handler, each with the descriptor
-// it maps and the pages of it that the handler found unreadable. A range is published by setting
-// its end last and withdrawn by clearing its end first, so the handler never sees a range that
-// is not mapped. Lock-free atomics only: the handler writes them.
+// The address ranges of the live mappings, read by the signal handler, each with its mark. A
+// range is published by setting its end last and withdrawn by clearing its end first, so the
+// handler never sees a range that is not mapped. Lock-free atomics only: the handler writes them.
 struct MappedRange {
   std::atomic<std::uintptr_t> begin{0};
   std::atomic<std::uintptr_t> end{0};
-  std::atomic<int> descriptor{-1};
-  std::atomic<std::uint32_t> failure_count{0};  // noted or not
-  // The file offsets of the pages that failed, + 1 (0: a free slot), in the order they failed.
-  std::array<std::atomic<std::uintptr_t>, kNotedFailures> failed_pages{};
-  // The lowest offset among the failures past the slots: from there on everything is lost.
-  std::atomic<std::uintptr_t> lost_from{kNothingLost};
-
-  void ForgetFailures() {
-    for (auto& page : failed_pages) page.store(0);
-    lost_from.store(kNothingLost);
-    failure_count.store(0);
-  }
+  std::atomic<bool> marked{false};
 };
 static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
-              std::atomic<std::uint32_t>::is_always_lock_free &&
-              std::atomic<int>::is_always_lock_free);
+              std::atomic<bool>::is_always_lock_free);
 std::array<MappedRange, 16> g_ranges;
 
 struct sigaction g_previous_bus_action;
@@ -63,36 +41,16 @@ MappedRange* RangeHolding(std::uintptr_t address) {
   return nullptr;
 }
 
-// The page at `offset` of the range (and of the file: mappings start at its start) faulted. Past
-// the file's end now, the file lost it: no failure. Else the host failed to read it, and the view
-// must tell; so must it when the length cannot be had. Async-signal-safe: fstat and lock-free
-// atomics.
-void NoteUnlessPastTheEnd(MappedRange& range, std::uintptr_t offset) {
-  struct stat info;
-  if (fstat(range.descriptor.load(), &info) == 0 && info.st_size >= 0 &&
-      static_cast<std::uintmax_t>(info.st_size) <= offset) {
-    return;
-  }
-  const std::uint32_t slot = range.failure_count.fetch_add(1);
-  if (slot < kNotedFailures) {
-    range.failed_pages[slot].store(offset + 1);
-    return;
-  }
-  std::uintptr_t from = range.lost_from.load();
-  while (offset < from && !range.lost_from.compare_exchange_weak(from, offset)) {
-  }
-}
-
 void OnBusError(int signal_number, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   // A fault (si_code above 0), not a signal sent by kill, inside one of our mappings: the file
   // lost this page, or the host could not read it. Zeros in its place; the faulting read runs
-  // again and finds them. A failure is noted first: a read that finds the zeros must find it.
+  // again and finds them. The mark comes first: a read that finds the zeros must find it.
   if (info->si_code > 0) {
     if (MappedRange* range = RangeHolding(address)) {
-      const int interrupted_errno = errno;  // the faulting code's, which fstat may change
+      range->marked.store(true);
+      const int interrupted_errno = errno;  // the faulting code's
       const std::uintptr_t page = address & ~(g_page_bytes - 1);
-      NoteUnlessPastTheEnd(*range, page - range->begin.load());
       const bool replaced = mmap(reinterpret_cast<void*>(page), g_page_bytes, PROT_READ,
                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
       errno = interrupted_errno;
@@ -131,14 +89,10 @@ class PosixFileView final : public FileView {
   PosixFileView(const std::uint8_t* data, std::size_t size_bytes, MappedRange& range)
       : range_(range) {
     bytes_ = {data, size_bytes};
-    loss_count_ = &range.failure_count;
-    loss_code_ = ErrorFromErrno(EIO);
-    loss_reason_ = std::strerror(EIO);
   }
   ~PosixFileView() override {
     range_.end.store(0);
-    range_.ForgetFailures();
-    range_.descriptor.store(-1);
+    range_.marked.store(false);
     range_.begin.store(0);
     munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size());
   }
@@ -163,22 +117,16 @@ class PosixFileView final : public FileView {
 #endif
     // A kernel before Linux 5.14, or a page that could not be had (the file shrank, or the host
     // failed to read it): touching each page in order does the same, fault by fault, and a page
-    // that cannot be had raises the fault that notes it.
+    // that cannot be had raises the fault that marks the view.
     for (std::uintptr_t page = page_begin; page < base + end; page += g_page_bytes) {
       static_cast<void>(*reinterpret_cast<const volatile std::uint8_t*>(page));
     }
   }
 
- protected:
-  bool LostIn(std::size_t offset_bytes, std::size_t length_bytes) const override {
-    if (length_bytes == 0) return false;
-    const std::uintptr_t end = offset_bytes + length_bytes;
-    if (end > range_.lost_from.load()) return true;
-    for (const auto& slot : range_.failed_pages) {
-      const std::uintptr_t page = slot.load();
-      if (page != 0 && page - 1 < end && page - 1 + g_page_bytes > offset_bytes) return true;
-    }
-    return false;
+  bool Marked() const override {
+    // The reads before the question must stay before it: reading is what marks.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return range_.marked.load(std::memory_order_relaxed);
   }
 
  private:
@@ -212,7 +160,7 @@ std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t l
   madvise(data, size_bytes, MADV_HUGEPAGE);
 #endif
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  free_range->descriptor.store(descriptor);
+  free_range->marked.store(false);
   free_range->begin.store(begin);
   free_range->end.store(begin + size_bytes);
   return std::make_unique<PosixFileView>(static_cast<const std::uint8_t*>(data), size_bytes,

@@ -12,13 +12,11 @@ namespace ndr {
 // shorter) for reading. nullptr when the range is empty or the host refuses; the caller reads
 // through the descriptor then.
 //
-// A file that shrinks while mapped would make reads of its lost pages raise SIGBUS. A handler
-// installed with the first mapping puts a page of zero bytes in the place of such a page and lets
-// the read go on, so the lost bytes read as zero bytes, as a read past the end of a file does.
-// A page that the file still holds (by the length of the file on `descriptor` then) but that the
-// host failed to read raises SIGBUS too: it is replaced alike, and noted, and FileView::Lost
-// tells it. `descriptor` must stay open while the view lives. SIGBUS at any other address goes
-// on to the handler that was installed before, or ends the program as it would have.
+// A file that shrinks while mapped would make reads of its lost pages raise SIGBUS, and so does
+// a page that the host fails to read. A handler installed with the first mapping puts a page of
+// zero bytes in the place of such a page, marks the view (FileView::Marked) and lets the read go
+// on. `descriptor` must stay open while the view lives. SIGBUS at any other address goes on to
+// the handler that was installed before, or ends the program as it would have.
 std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t length_bytes);
 
 }  // namespace ndr

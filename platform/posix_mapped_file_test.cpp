@@ -75,17 +75,25 @@ TEST(PosixMappedFileTest, MapsTheStartOfTheFileUpToItsLength) {
 
 TEST(PosixMappedFileTest, BytesThatAShrinkingFileLosesReadAsZeros) {
   TempFile file(5 * kPage);
-  const auto view = MapDescriptorForReading(file.fd(), 5 * kPage);
-  ASSERT_NE(view, nullptr);
-  const std::size_t kept_bytes = kPage + kPage / 2;
-  ASSERT_EQ(ftruncate(file.fd(), static_cast<off_t>(kept_bytes)), 0);
-  // Read back to front, so the first reads fall on pages that no longer exist.
-  for (std::size_t i = view->bytes().size(); i-- > 0;) {
-    const std::uint8_t want = i < kept_bytes ? TempFile::ByteAt(i) : 0;
-    ASSERT_EQ(view->bytes()[i], want) << "byte " << i;
+  {
+    const auto view = MapDescriptorForReading(file.fd(), 5 * kPage);
+    ASSERT_NE(view, nullptr);
+    const std::size_t kept_bytes = kPage + kPage / 2;
+    ASSERT_EQ(ftruncate(file.fd(), static_cast<off_t>(kept_bytes)), 0);
+    EXPECT_FALSE(view->Marked()) << "before any read";
+    // Read back to front, so the first reads fall on pages that no longer exist.
+    for (std::size_t i = view->bytes().size(); i-- > 0;) {
+      const std::uint8_t want = i < kept_bytes ? TempFile::ByteAt(i) : 0;
+      ASSERT_EQ(view->bytes()[i], want) << "byte " << i;
+    }
+    EXPECT_TRUE(view->Marked());
   }
-  // What the file no longer holds is not lost to a failed read.
-  EXPECT_FALSE(view->Lost(0, view->bytes().size()));
+  // The next view, in the same slot, starts unmarked.
+  TempFile other(2 * kPage);
+  const auto view = MapDescriptorForReading(other.fd(), 2 * kPage);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->bytes()[kPage + 3], TempFile::ByteAt(kPage + 3));
+  EXPECT_FALSE(view->Marked());
 }
 
 // Prefetch is a request only: any range, also one the file no longer holds, leaves the bytes as
@@ -114,13 +122,13 @@ TEST(PosixMappedFileTest, PrefetchOfAnyRangeLeavesTheBytesAsTheyAre) {
       const std::uint8_t want = i < c.kept_bytes ? TempFile::ByteAt(i) : 0;
       ASSERT_EQ(view->bytes()[i], want) << "byte " << i << ", prefetch at " << c.offset_bytes;
     }
-    EXPECT_FALSE(view->Lost(0, view->bytes().size())) << "prefetch at " << c.offset_bytes;
+    EXPECT_EQ(view->Marked(), c.kept_bytes < view->bytes().size())
+        << "prefetch at " << c.offset_bytes;
   }
 }
 
 // Pages that the file holds but the host fails to read (a failing disk or file server) read as
-// zero bytes, as lost pages do, and the view tells them; read in place or fetched first, and
-// also when more of them fail than the handler notes one by one.
+// zero bytes, as lost pages do, and mark the view; read in place or fetched first.
 TEST(PosixMappedFileTest, PagesThatTheHostFailsToReadAreLost) {
 #ifndef NDR_READ_FAULT_FS_PATH
   GTEST_SKIP() << "built without libfuse3, so without the read_fault_fs file system";
@@ -132,9 +140,8 @@ TEST(PosixMappedFileTest, PagesThatTheHostFailsToReadAreLost) {
     bool prefetch;
   };
   const Case cases[] = {
-      {10, 3, 1, false},   {10, 3, 1, true},     {10, 0, 2, true},
-      {10, 9, 1, false},   {100, 20, 40, false},  // more than the handler notes one by one
-      {100, 20, 40, true},
+      {10, 3, 1, false}, {10, 3, 1, true},     {10, 0, 2, true},
+      {10, 9, 1, false}, {100, 20, 40, false}, {100, 20, 40, true},
   };
   for (const Case& c : cases) {
     const std::string where = std::to_string(c.failing_pages) + " failing at page " +
@@ -168,8 +175,7 @@ TEST(PosixMappedFileTest, PagesThatTheHostFailsToReadAreLost) {
         const auto view =
             MapDescriptorForReading(fd, static_cast<std::int64_t>(c.file_pages * kPage));
         ASSERT_NE(view, nullptr) << where;
-        EXPECT_EQ(view->loss_code(), ErrorCode::kDeviceIoError);
-        EXPECT_EQ(view->loss_reason(), "Input/output error");
+        EXPECT_FALSE(view->Marked()) << where << ", before any read";
         if (c.prefetch) view->Prefetch(0, view->bytes().size());
         for (std::size_t page = 0; page < c.file_pages; ++page) {
           const bool failing =
@@ -178,18 +184,8 @@ TEST(PosixMappedFileTest, PagesThatTheHostFailsToReadAreLost) {
             ASSERT_EQ(view->bytes()[i], failing ? 0 : TempFile::ByteAt(i))
                 << where << ", byte " << i;
           }
-          if (failing) {
-            EXPECT_TRUE(view->Lost(page * kPage + 5, 1)) << where << ", page " << page;
-          }
         }
-        // Nothing before the first failure counts as lost; after a few failures, nothing else
-        // either.
-        EXPECT_FALSE(view->Lost(0, c.first_failing_page * kPage)) << where;
-        if (c.failing_pages <= 8) {
-          EXPECT_FALSE(view->Lost((c.first_failing_page + c.failing_pages) * kPage,
-                                  (c.file_pages - c.first_failing_page - c.failing_pages) * kPage))
-              << where;
-        }
+        EXPECT_TRUE(view->Marked()) << where;
       }
       close(fd);
     }

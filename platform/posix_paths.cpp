@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,25 +21,44 @@ bool NameExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+// A listing that failed: the name may be in the directory under another spelling, so nothing
+// may be made or taken in its place.
+Status ListingFailed(const std::string& directory, std::string_view name, int error_number) {
+  std::string shown = DisplayPath(directory);
+  if (shown.size() > 1 && shown.ends_with('/')) shown.pop_back();
+  return Failure(
+      error_number == EACCES ? ErrorCode::kPermissionDenied : ErrorFromErrno(error_number),
+      "look up " + std::string(name) + " in", std::move(shown), std::strerror(error_number));
+}
+
 // The entry of `directory` ("" for the current one) that matches `name` without regard to letter
-// case, or "" when none does. Several matches: the first in byte order, so the choice does not
-// depend on the order in which the directory lists its entries.
-std::string FindCaseVariant(const std::string& directory, std::string_view name) {
+// case, in `variant`; "" when none does. Several matches: the first in byte order, so the choice
+// does not depend on the order in which the directory lists its entries. A directory that is not
+// there holds no name; one that cannot be read is a failure.
+Status FindCaseVariant(const std::string& directory, std::string_view name, std::string& variant) {
+  variant.clear();
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
-  std::string best;
-  while (const dirent* entry = readdir(dir)) {
+  if (dir == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return ListingFailed(directory, name, errno);
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
     const std::string_view candidate = entry->d_name;
     if (!EqualIgnoringAsciiCase(candidate, name)) continue;
-    if (best.empty() || candidate < best) best = candidate;
+    if (variant.empty() || candidate < variant) variant = candidate;
   }
+  const int failure = errno;
   closedir(dir);
-  return best;
+  if (failure != 0) return ListingFailed(directory, name, failure);
+  return {};
 }
 
 }  // namespace
 
-std::string HostPathFor(std::string_view dos_path) {
+Status HostPathFor(std::string_view dos_path, std::string& host_path) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (start <= dos_path.size()) {
@@ -58,17 +78,19 @@ std::string HostPathFor(std::string_view dos_path) {
     exact += parts[i];
   }
   if (trailing) exact += '/';
-  if (parts.empty()) return exact;
-
   struct stat info;
-  if (stat(exact.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) return exact;
+  if (parts.empty() || stat(exact.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+    host_path = std::move(exact);
+    return {};
+  }
 
   std::string resolved = root;
   bool found = true;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string name(parts[i]);
     if (found && name != "." && name != ".." && !NameExists(resolved + name)) {
-      std::string variant = FindCaseVariant(resolved, name);
+      std::string variant;
+      if (Status listing = FindCaseVariant(resolved, name, variant); !listing.ok()) return listing;
       // Nothing below a missing component can exist; the rest is kept as written.
       if (variant.empty()) {
         found = false;
@@ -80,7 +102,8 @@ std::string HostPathFor(std::string_view dos_path) {
     if (i + 1 < parts.size()) resolved += '/';
   }
   if (trailing) resolved += '/';
-  return resolved;
+  host_path = std::move(resolved);
+  return {};
 }
 
 }  // namespace ndr

@@ -12,8 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/byte_text.h"
 #include "platform/host_platform.h"
 #include "platform/posix_mapped_file.h"
 #include "platform/posix_write_all.h"
@@ -58,10 +62,10 @@ constexpr ErrnoMapping kErrnoMappings[] = {
 
 // Opens without waiting: a named pipe with nobody at its other end would otherwise hold the
 // program forever (it fails with ENXIO, a device fault, instead). VetOpenedFile makes the
-// descriptor blocking again.
-int OpenRetrying(const std::string& path, int flags) {
+// descriptor blocking again. A relative path is taken from `directory`.
+int OpenRetrying(const std::string& path, int flags, int directory = AT_FDCWD) {
   for (;;) {
-    const int fd = open(path.c_str(), flags | O_NONBLOCK, 0666);
+    const int fd = openat(directory, path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -168,11 +172,10 @@ FileStamp StampFrom(const struct stat& info) {
           Nanoseconds(info.st_ctim)};
 }
 
-// The host path of the plain file among `inputs` (DOS paths) that is the file `identity`, under
+// The path among `input_paths` (host paths) of the plain file that is the file `identity`, under
 // whatever name or link; "" when none is. An input that does not exist is none.
-std::string InputReachedAs(std::span<const std::string> inputs, const FileIdentity& identity) {
-  for (const std::string& input : inputs) {
-    std::string path = HostPathFor(input);
+std::string InputReachedAs(std::span<const std::string> input_paths, const FileIdentity& identity) {
+  for (const std::string& path : input_paths) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         SameFile(IdentityOf(info), identity)) {
@@ -180,6 +183,107 @@ std::string InputReachedAs(std::span<const std::string> inputs, const FileIdenti
     }
   }
   return {};
+}
+
+// The name of user `uid` in the local user database, else "uid N". The program is linked
+// statically, and a static program cannot load the name service's modules safely, so
+// /etc/passwd is read as it stands: users known only to a network directory show as numbers.
+std::string UserName(uid_t uid) {
+  const std::string number = std::to_string(uid);
+  std::string text;
+  if (const int fd = open("/etc/passwd", O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+  }
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t line_end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, line_end);
+    rest.remove_prefix(std::min(line_end + 1, rest.size()));
+    // name:password:uid:...
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first == line.npos ? line.size() : first + 1);
+    const std::size_t third = line.find(':', second == line.npos ? line.size() : second + 1);
+    if (first == 0 || third == line.npos) continue;
+    if (line.substr(second + 1, third - second - 1) == number) {
+      return std::string(line.substr(0, first));
+    }
+  }
+  return "uid " + number;
+}
+
+// Whether an output's symbolic link in `directory`, owned by `link_owner`, may be followed. The
+// kernel's protected_symlinks rule (a link in a sticky world-writable directory is followed only
+// by its owner, or when the directory's owner owns it) applied to every directory that anyone
+// but its owner can write, sticky or not, through its group or the world bits: there another
+// user can plant a link to a file of whoever runs the program, who would overwrite it.
+bool MayFollowOutputLink(const struct stat& directory, uid_t link_owner) {
+  return link_owner == geteuid() || link_owner == directory.st_uid ||
+         (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool SameLink(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_uid == b.st_uid &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Opens the output `path` for writing, made when missing; -1 with errno on failure, or with a
+// reason in `refusal` when the name is a symbolic link that MayFollowOutputLink refuses.
+// The name is first opened without following a link, so a plain file or a missing one, the usual
+// case, is settled by that one open with no window for a swap. A link is judged by its lstat
+// through a descriptor of its directory, opened through the same descriptor, then looked at
+// again: a link replaced meanwhile (another inode, owner or change time; a rename there and back
+// changes the time) may have been the one followed, and is refused.
+int OpenOutput(const std::string& path, int flags, std::string& refusal) {
+  constexpr std::string_view kReplaced = "it was replaced while it was opened";
+  const int fd = OpenRetrying(path, flags | O_NOFOLLOW);
+  // A link gives ELOOP; in a sticky directory the kernel refuses another user's with EACCES.
+  if (fd >= 0 || (errno != ELOOP && errno != EACCES)) return fd;
+  const int first_failure = errno;
+  const std::string_view name = LastPathComponent(path);
+  std::string directory_path = path.substr(0, path.size() - name.size());
+  if (directory_path.empty()) directory_path = ".";
+  const int directory = open(directory_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    errno = first_failure;
+    return -1;
+  }
+  const std::string link_name(name);
+  struct stat directory_info;
+  struct stat link;
+  struct stat link_after;
+  int opened = -1;
+  int failure = 0;
+  if (fstat(directory, &directory_info) != 0) {
+    failure = errno;
+  } else if (fstatat(directory, link_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !S_ISLNK(link.st_mode)) {
+    // No link now: a refusal stands as it was; a link gone since is a name that changed.
+    if (first_failure == EACCES) {
+      failure = EACCES;
+    } else {
+      refusal = kReplaced;
+    }
+  } else if (!MayFollowOutputLink(directory_info, link.st_uid)) {
+    refusal = "it is a symbolic link owned by " + UserName(link.st_uid) +
+              ", in a directory that others can write";
+  } else if (opened = OpenRetrying(link_name, flags, directory); opened < 0) {
+    failure = errno;
+  } else if (fstatat(directory, link_name.c_str(), &link_after, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !SameLink(link, link_after)) {
+    refusal = kReplaced;
+    close(opened);
+    opened = -1;
+  }
+  close(directory);
+  errno = failure;
+  return opened;
 }
 
 // A standard descriptor left closed by the caller would be taken by the first file the run
@@ -271,7 +375,8 @@ int PosixPlatform::DescriptorOf(FileHandle handle) {
 
 Status PosixPlatform::OpenRecordFile(std::string_view dos_path, FileAccess access,
                                      OpenedFile& opened) {
-  std::string path = HostPathFor(dos_path);
+  std::string path;
+  if (Status lookup = HostPathFor(dos_path, path); !lookup.ok()) return lookup;
   const int mode = access == FileAccess::kRead ? O_RDONLY : O_RDWR;
   // An existing file, the usual case, costs one open (a round trip on a file server); a missing
   // one is made exclusively, to know that it is made here.
@@ -307,18 +412,27 @@ Status PosixPlatform::OpenRecordFile(std::string_view dos_path, FileAccess acces
 
 Status PosixPlatform::CreateFile(std::string_view dos_path, std::span<const std::string> inputs,
                                  FileHandle& handle) {
-  std::string path = HostPathFor(dos_path);
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC);
+  std::string path;
+  if (Status lookup = HostPathFor(dos_path, path); !lookup.ok()) return lookup;
+  // The inputs are found before the output is made: a lookup that fails leaves nothing behind.
+  std::vector<std::string> input_paths(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (Status lookup = HostPathFor(inputs[i], input_paths[i]); !lookup.ok()) return lookup;
+  }
+  std::string reason;
+  const int fd = OpenOutput(path, O_WRONLY | O_CREAT | O_CLOEXEC, reason);
+  if (fd < 0 && !reason.empty()) {
+    return Failure(ErrorCode::kPermissionDenied, "create", DisplayPath(path), std::move(reason));
+  }
   if (fd < 0) return FailedAt("create", path, errno);
   struct stat info;
-  std::string reason;
   ErrorCode code = VetOpenedFile(fd, info, reason);
   if (code != ErrorCode::kNone)
     return Failure(code, "create", DisplayPath(path), std::move(reason));
   // Only a plain file is emptied, and only once it is known to be no input of this run and is
   // ours alone: the lock is taken before the first byte goes.
   if (S_ISREG(info.st_mode)) {
-    const std::string input = InputReachedAs(inputs, IdentityOf(info));
+    const std::string input = InputReachedAs(input_paths, IdentityOf(info));
     if (!input.empty()) {
       code = ErrorCode::kPathFileAccessError;
       reason = ReasonSameFileAsInput(DisplayPath(input));

@@ -24,8 +24,11 @@ ErrorCode ErrorFromErrno(int error_number);
 // an ordinary name. A component whose exact name does not exist is looked up in its directory
 // without regard to ASCII letter case; among several such names the first in byte order wins
 // (the exact name, when it exists, is always taken and no directory is read). A component found
-// under no spelling is kept as written, so a new file gets the program's spelling.
-std::string HostPathFor(std::string_view dos_path);
+// under no spelling is kept as written, so a new file gets the program's spelling. A directory
+// that must be read for such a lookup and cannot be gives a failure (operation "look up NAME
+// in", the directory; EACCES is kPermissionDenied): the name may be there, and a file made under
+// the program's spelling would stand beside it. `host_path` is set only on success.
+Status HostPathFor(std::string_view dos_path, std::string& host_path);
 
 // The host path as a user writes it: a relative one is made absolute from the current directory.
 std::string DisplayPath(const std::string& host_path);

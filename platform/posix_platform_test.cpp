@@ -83,7 +83,9 @@ TEST(PosixPathTest, SeveralCaseMatchesTakeTheExactNameElseTheFirstInByteOrder) {
 TEST(PosixPathTest, DriveLettersAreOrdinaryNames) {
   TempDir dir;
   dir.Write("c:/data/x", "drive");
-  EXPECT_EQ(HostPathFor(dir.Dos() + "C:\\DATA\\X"), dir.path().string() + "/c:/data/x");
+  std::string host_path;
+  ASSERT_TRUE(HostPathFor(dir.Dos() + "C:\\DATA\\X", host_path).ok());
+  EXPECT_EQ(host_path, dir.path().string() + "/c:/data/x");
 }
 
 TEST(PosixFileTest, AFullDeviceGivesDiskFull) {

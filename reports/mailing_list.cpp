@@ -36,16 +36,19 @@ void WriteResultCodeFile(RunState& state, std::span<const std::string> inputs) {
 // The longest data line: every column at its full width, five commas, CR LF.
 constexpr std::size_t kLongestLineBytes = kMailName.width + kStreet.width + kCity.width +
                                           kState.width + kPostalCode.width + kPhone.width + 5 + 2;
-static_assert(kLongestLineBytes <= TextFileWriter::kBufferBytes);
+// Room for a line: the last column's copy may reach past the line's end.
+constexpr std::size_t kLineRoomBytes = kLongestLineBytes + kPostalFieldReadBytes;
+static_assert(kLineRoomBytes <= TextFileWriter::kBufferBytes);
 
+// A fixed-size copy is a few moves; the bytes past the text are overwritten or left unused.
 char* PutColumn(char* out, std::string_view text) {
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  std::memcpy(out, text.data(), kPostalFieldReadBytes);
   return out + text.size();
 }
 
 // The line is assembled in the writer's buffer: one room check per line, not one per piece.
 void AppendDataLine(TextFileWriter& report, const PostalFields& node) {
-  char* const start = report.Reserve(kLongestLineBytes);
+  char* const start = report.Reserve(kLineRoomBytes);
   char* out = PutColumn(start, node.mail_name);
   *out++ = ',';
   out = PutColumn(out, node.street);
@@ -62,18 +65,23 @@ void AppendDataLine(TextFileWriter& report, const PostalFields& node) {
   report.Commit(static_cast<std::size_t>(out - start));
 }
 
-// Ends the run when an interrupt has come: before the list is created (`list` 0), or with what the
-// list holds so far, all of which the end writes out.
-void StopIfInterrupted(Platform& platform, FileHandle list, std::int64_t lines) {
-  const int request = InterruptRequest();
-  if (request == 0) [[likely]]
-    return;
+// Ends the run for the interrupt `request`: before the list is created (`list` 0), or with what
+// the list holds so far, all of which the end writes out.
+[[noreturn]] void EndInterruptedReport(Platform& platform, int request, FileHandle list,
+                                       std::int64_t lines) {
   std::string outcome;
   if (list != 0) {
     outcome = "the list " + platform.HostPathOf(list) + " holds " + std::to_string(lines) +
               (lines == 1 ? " line" : " lines");
   }
   EndInterrupted(platform, request, outcome);
+}
+
+// Looked at once per record: one load while nothing came.
+inline void StopIfInterrupted(Platform& platform, FileHandle list, std::int64_t lines) {
+  if (const int request = InterruptRequest(); request != 0) [[unlikely]] {
+    EndInterruptedReport(platform, request, list, lines);
+  }
 }
 
 }  // namespace

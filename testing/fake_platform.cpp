@@ -2,7 +2,6 @@
 #include "testing/fake_platform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include "platform/byte_text.h"
@@ -250,6 +249,14 @@ Status FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
   }
   const auto it = open_.find(handle);
   if (it == open_.end() || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (const auto lost = lost_when_mapped_.find(it->second.key); lost != lost_when_mapped_.end()) {
+    const auto offset = static_cast<std::size_t>(offset_bytes);
+    for (const auto& [lost_offset, lost_length] : lost->second) {
+      if (lost_offset < offset + buffer.size() && offset < lost_offset + lost_length) {
+        return FailedOn(ErrorCode::kDeviceIoError, "read", handle);
+      }
+    }
+  }
   const std::string& bytes = disk_->files[it->second.key];
   if (static_cast<std::uint64_t>(offset_bytes) < bytes.size()) {
     got_bytes = std::min(buffer.size(), bytes.size() - static_cast<std::size_t>(offset_bytes));
@@ -287,10 +294,6 @@ class SnapshotView final : public FileView {
       std::fill_n(copy_.begin() + static_cast<std::ptrdiff_t>(offset),
                   std::min(length, copy_.size() - offset), std::uint8_t{0});
     }
-    loss_count_ = &loss_count_value_;
-    loss_count_value_.store(static_cast<std::uint32_t>(lost_.size()));
-    loss_code_ = ErrorCode::kDeviceIoError;
-    loss_reason_ = FakePlatform::FakeReason(loss_code_);
   }
 
   void Prefetch(std::size_t offset_bytes, std::size_t length_bytes) const override {
@@ -298,19 +301,14 @@ class SnapshotView final : public FileView {
                    std::to_string(length_bytes));
   }
 
- protected:
-  bool LostIn(std::size_t offset_bytes, std::size_t length_bytes) const override {
-    return std::any_of(lost_.begin(), lost_.end(), [&](const auto& lost) {
-      return lost.first < offset_bytes + length_bytes && offset_bytes < lost.first + lost.second;
-    });
-  }
+  // Marked from the start when it lost anything: a fake cannot see which bytes are read.
+  bool Marked() const override { return !lost_.empty(); }
 
  private:
   std::vector<std::uint8_t> copy_;
   std::vector<std::string>& log_;
   std::string key_;
   std::vector<std::pair<std::size_t, std::size_t>> lost_;
-  std::atomic<std::uint32_t> loss_count_value_{0};
 };
 
 }  // namespace

@@ -81,9 +81,9 @@ class FakePlatform : public Platform {
   std::string current_directory;  // a DOS path; "" is the root
   // When false, MapForReading declines as a host without mapping does.
   bool can_map = true;
-  // Makes the views of the file at `dos_path` lose bytes [offset_bytes, offset_bytes +
-  // length_bytes) to a failed read, as a failing disk does: they read as zero bytes, and Lost
-  // tells them.
+  // Makes bytes [offset_bytes, offset_bytes + length_bytes) of the file at `dos_path` fail to
+  // read, as a failing disk does: a read of any of them fails with kDeviceIoError, and in a view
+  // they read as zero bytes and mark it.
   void LoseWhenMapped(std::string_view dos_path, std::size_t offset_bytes,
                       std::size_t length_bytes);
 

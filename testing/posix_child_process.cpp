@@ -1,6 +1,8 @@
 // Child processes on POSIX: fork, redirect, exec, and collect both output pipes.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 
 #include "testing/child_process.h"
+#include "testing/posix_child_user.h"
 #include "testing/posix_exec_words.h"
 
 namespace ndr::testing {
@@ -20,8 +23,10 @@ namespace {
 }
 
 // Between fork and exec only async-signal-safe calls are allowed: no allocation, no stdio.
-[[noreturn]] void ExecInChild(const ChildRequest& request, char* const* argv, char* const* envp,
-                              int output_write, int error_write) {
+// `user`, when given, is taken on before the working directory, so that the child reaches it as
+// that user would.
+[[noreturn]] void ExecInChild(const ChildRequest& request, const ChildUser* user, char* const* argv,
+                              char* const* envp, int output_write, int error_write) {
   const auto say = [error_write](const char* text) {
     const ssize_t ignored = write(error_write, text, std::strlen(text));
     static_cast<void>(ignored);
@@ -34,6 +39,12 @@ namespace {
   }
   for (const int closed : request.closed_standard_files) close(closed);
   RestoreDefaultSignals();
+  if (user != nullptr && (getuid() != user->uid || getgid() != user->gid) &&
+      (setgroups(user->groups.size(), user->groups.data()) != 0 || setgid(user->gid) != 0 ||
+       setuid(user->uid) != 0)) {
+    say("cannot become the user the child runs as\n");
+    _exit(127);
+  }
   if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0) {
     say("cannot change to the working directory\n");
     _exit(127);
@@ -69,9 +80,7 @@ void ReadBoth(int output_read, int error_read, ChildResult& result) {
   }
 }
 
-}  // namespace
-
-ChildResult RunChild(const ChildRequest& request) {
+ChildResult Run(const ChildRequest& request, const ChildUser* user) {
   const ExecWords exec_words(request);
 
   int output_pipe[2];
@@ -88,7 +97,7 @@ ChildResult RunChild(const ChildRequest& request) {
   }
   const pid_t pid = fork();
   if (pid == 0)
-    ExecInChild(request, exec_words.argv(), exec_words.envp(), output_pipe[1], error_pipe[1]);
+    ExecInChild(request, user, exec_words.argv(), exec_words.envp(), output_pipe[1], error_pipe[1]);
   close(output_pipe[1]);
   close(error_pipe[1]);
   if (pid < 0) {
@@ -107,6 +116,23 @@ ChildResult RunChild(const ChildRequest& request) {
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+ChildResult RunChild(const ChildRequest& request) { return Run(request, nullptr); }
+
+ChildResult RunChildAs(const ChildRequest& request, const ChildUser& user) {
+  return Run(request, &user);
+}
+
+ChildUser UnprivilegedUser() {
+  // A child of this user's own keeps the groups it has.
+  if (geteuid() != 0) return {getuid(), getgid(), {}};
+  const passwd* nobody = getpwnam("nobody");
+  const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+  return {uid, gid, {gid}};
 }
 
 bool RunningUnderWine() { return false; }

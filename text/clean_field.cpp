@@ -1,33 +1,15 @@
 // Field text cleaning.
 #include "text/clean_field.h"
 
-#include <cstddef>
+#include <algorithm>
 
 namespace ndr {
 
-std::string_view CleanFieldView(std::string_view field) {
-  std::size_t first = 0;
-  std::size_t end = field.size();
-  while (first < end && field[first] == ' ') ++first;
-  while (end > first && field[end - 1] == ' ') --end;
-  const std::string_view trimmed = field.substr(first, end - first);
-
-  // A field never written (zero bytes) or wiped with one filler byte reads as empty; short runs
-  // stay, since three bytes can be real data.
-  if (trimmed.size() > 3) {
-    const auto lead = static_cast<unsigned char>(trimmed.front());
-    if (lead < 32 || lead > 126) {
-      bool uniform = true;
-      for (const char byte : trimmed) {
-        if (byte != trimmed.front()) {
-          uniform = false;
-          break;
-        }
-      }
-      if (uniform) return {};
-    }
-  }
-  return trimmed;
+// A field never written (zero bytes) or wiped with one filler byte reads as empty; short runs
+// stay, since three bytes can be real data.
+bool clean_field_internal::IsFillerRun(std::string_view trimmed) {
+  return std::all_of(trimmed.begin(), trimmed.end(),
+                     [&](char byte) { return byte == trimmed.front(); });
 }
 
 std::string CleanField(std::string_view field) { return std::string(CleanFieldView(field)); }

@@ -51,13 +51,12 @@ TEST(CleanFieldTest, TrimsSpacesAndEmptiesFillerRuns) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CleanField(c.field), c.want) << "field bytes: " << ::testing::PrintToString(c.field);
-    // The view form gives the same bytes, and lies inside the field it was given.
+    // The view form gives the same bytes, and lies inside the field it was given, empty or not.
     const std::string_view view = CleanFieldView(c.field);
     EXPECT_EQ(view, c.want) << "field bytes: " << ::testing::PrintToString(c.field);
-    if (!view.empty()) {
-      EXPECT_TRUE(view.data() >= c.field.data() &&
-                  view.data() + view.size() <= c.field.data() + c.field.size());
-    }
+    EXPECT_TRUE(view.data() >= c.field.data() &&
+                view.data() + view.size() <= c.field.data() + c.field.size())
+        << "field bytes: " << ::testing::PrintToString(c.field);
   }
 }
 
@@ -78,6 +77,42 @@ TEST(CleanFieldTest, CleaningTwiceChangesNothing) {
   for (const std::string& field : fields) {
     const std::string once = CleanField(field);
     EXPECT_EQ(CleanField(once), once) << ::testing::PrintToString(field);
+  }
+}
+
+// The in-place cleaning reads a whole window at once: it must give the view CleanFieldView gives,
+// whatever the width and whatever lies beyond the field in the window.
+TEST(CleanFieldTest, InPlaceGivesTheSameViewAtEveryWidth) {
+  const std::string samples[] = {
+      "",
+      " ",
+      "A",
+      "  A  ",
+      "Daly City  CA",
+      "\tX \t",
+      "\xFF\xFF\xFF\xFF",
+      std::string(4, '\0'),
+      std::string(3, '\0'),
+      "~~~~",
+      "\x01\x01 \x01\x01",
+      "12345678901234567890123456789012",
+  };
+  const std::string beyonds[] = {std::string(32, ' '), std::string(32, 'Z'), std::string(32, '\0')};
+  for (std::size_t width = 0; width <= kInPlaceFieldReadBytes; ++width) {
+    for (const std::string& sample : samples) {
+      for (const std::size_t lead : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+        for (const std::string& beyond : beyonds) {
+          // The field: `lead` blanks, the sample, blanks to its width; then what follows it.
+          std::string field = std::string(lead, ' ') + sample;
+          field.resize(width, ' ');
+          const std::string window = field + beyond;
+          const std::string_view want = CleanFieldView(std::string_view(window.data(), width));
+          const std::string_view got = CleanFieldInPlace(window.data(), width);
+          EXPECT_EQ(got, want) << "width " << width << " field " << ::testing::PrintToString(field);
+          EXPECT_EQ(got.data(), want.data()) << "width " << width;
+        }
+      }
+    }
   }
 }
 
