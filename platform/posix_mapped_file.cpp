@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,10 +85,36 @@ bool InstallHandlerOnce() {
   return true;
 }
 
+// File systems whose every fetch is a round trip to another machine or process (the `f_type` of
+// statfs): there the records are fetched ahead in large requests; on a local disk the walk's own
+// faults cost less once the file is cached, and the kernel's readahead serves a cold one.
+// clang-format off
+constexpr unsigned long kRemoteFileSystems[] = {
+  0x6969,      // NFS
+  0x517B,      // SMB
+  0xFF534D42,  // CIFS
+  0xFE534D42,  // SMB2
+  0x65735546,  // FUSE (sshfs, network file system clients, the bench's share)
+  0x00C36400,  // Ceph
+  0x01021997,  // 9P
+  0x5346414F,  // AFS
+  0x0BD00BD0,  // Lustre
+};
+// clang-format on
+
+bool OnRemoteFileSystem(int descriptor) {
+  struct statfs info;
+  if (fstatfs(descriptor, &info) != 0) return true;  // unknown: fetch ahead, as is always safe
+  const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
+  return std::find(std::begin(kRemoteFileSystems), std::end(kRemoteFileSystems), type) !=
+         std::end(kRemoteFileSystems);
+}
+
 class PosixFileView final : public FileView {
  public:
-  PosixFileView(const std::uint8_t* data, std::size_t size_bytes, MappedRange& range)
-      : range_(range) {
+  PosixFileView(const std::uint8_t* data, std::size_t size_bytes, MappedRange& range,
+                bool fetch_ahead)
+      : range_(range), fetch_ahead_(fetch_ahead) {
     bytes_ = {data, size_bytes};
   }
   ~PosixFileView() override {
@@ -99,9 +126,9 @@ class PosixFileView final : public FileView {
   PosixFileView(const PosixFileView&) = delete;
   PosixFileView& operator=(const PosixFileView&) = delete;
 
-  // Fetches the range now, in file order, and enters it into the mapping, so that later reads
-  // in any order cost no faults: faults in random order on a share would each cost a round trip
-  // for a small window.
+  // Starts reading the range now; on a remote file system fetches it whole, in file order, and
+  // enters it into the mapping, so that later reads in any order cost no faults: faults in random
+  // order on a share would each cost a round trip for a small window.
   void Prefetch(std::size_t offset_bytes, std::size_t length_bytes) const override {
     if (offset_bytes >= bytes_.size()) return;
     const std::size_t end = std::min(bytes_.size(), offset_bytes + length_bytes);
@@ -112,6 +139,7 @@ class PosixFileView final : public FileView {
     // The reads start at once; without them a fault would fetch a window around itself,
     // needlessly large for a short range.
     madvise(start, length, MADV_WILLNEED);
+    if (!fetch_ahead_) return;
 #ifdef MADV_POPULATE_READ
     if (madvise(start, length, MADV_POPULATE_READ) == 0) return;
 #endif
@@ -131,6 +159,7 @@ class PosixFileView final : public FileView {
 
  private:
   MappedRange& range_;
+  bool fetch_ahead_;
 };
 
 }  // namespace
@@ -164,7 +193,7 @@ std::unique_ptr<FileView> MapDescriptorForReading(int descriptor, std::int64_t l
   free_range->begin.store(begin);
   free_range->end.store(begin + size_bytes);
   return std::make_unique<PosixFileView>(static_cast<const std::uint8_t*>(data), size_bytes,
-                                         *free_range);
+                                         *free_range, OnRemoteFileSystem(descriptor));
 }
 
 }  // namespace ndr

@@ -62,7 +62,7 @@ constexpr ErrnoMapping kErrnoMappings[] = {
 
 // Opens without waiting: a named pipe with nobody at its other end would otherwise hold the
 // program forever (it fails with ENXIO, a device fault, instead). VetOpenedFile makes the
-// descriptor blocking again. A relative path is taken from `directory`.
+// descriptor of a device or a pipe blocking again. A relative path is taken from `directory`.
 int OpenRetrying(const std::string& path, int flags, int directory = AT_FDCWD) {
   for (;;) {
     const int fd = openat(directory, path.c_str(), flags | O_NONBLOCK, 0666);
@@ -110,7 +110,9 @@ ErrorCode VetOpenedFile(int fd, struct stat& info, std::string& reason) {
     reason = holder;
     code = ErrorCode::kPermissionDenied;
   }
-  if (code == ErrorCode::kNone) {
+  // A plain file never waits whatever the flag says (locks aside, which were just looked at):
+  // only a device or a pipe needs to block again.
+  if (code == ErrorCode::kNone && !S_ISREG(info.st_mode)) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       reason = HostReason(errno);
