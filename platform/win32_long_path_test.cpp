@@ -11,12 +11,6 @@
 #include "testing/records.h"
 #include "testing/temp_directory.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #undef CreateFile
 

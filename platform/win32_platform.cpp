@@ -1,10 +1,4 @@
 // The Windows host platform: files, environment, command tail, standard output and the console.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // The platform interface has a CreateFile of its own; the Win32 one is called by its wide name.
 #undef CreateFile

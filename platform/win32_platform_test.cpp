@@ -7,12 +7,6 @@
 #include "testing/gtest/platform_calls.h"
 #include "testing/temp_directory.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #undef CreateFile
 

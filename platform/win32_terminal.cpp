@@ -1,11 +1,5 @@
 // The Windows console: drawing through the console's own control sequences, keys from its key
 // events, modes put back at the program's end and when Ctrl+C, Ctrl+Break or a close ends it.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include "platform/win32_terminal.h"
 
 #include <windows.h>

@@ -1,11 +1,5 @@
 // Child processes on Windows: CreateProcess with the null device as input, both outputs through
 // pipes, and an environment block made of the request alone.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -6,12 +6,6 @@
 //
 // Writes one line on standard error. Exit 0: the wait ended, the process lives on, and the
 // console's input mode is what it was; 77: this host cannot raise that event; 1: anything else.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <memory>
