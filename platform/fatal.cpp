@@ -96,6 +96,6 @@ void Fatal(const Status& failure, CallSite site) {
   WriteFatalReportAndExit(ReportingPlatform(), failure, site);
 }
 
-void Fatal(ErrorCode code, CallSite site) { Fatal(Status{code, {}, {}, {}}, site); }
+void Fatal(ErrorCode code, CallSite site) { Fatal(Failure(code), site); }
 
 }  // namespace ndr

@@ -1,7 +1,8 @@
 // The host interface: files and read-only mappings, environment, command tail, standard output
 // and error, the terminal, interrupts and the end of the process; the Status that every file call
-// returns, the stamp that tells whether a file changed, and the FileView of a mapping. No system header is included here; each host implements this in its
-// own files (posix_*.cpp, win32_*.cpp), the tests in an in-memory fake.
+// returns, the stamp that tells whether a file changed, and the FileView of a mapping. No system
+// header is included here; each host implements this in its own files (posix_*.cpp, win32_*.cpp),
+// the tests in an in-memory fake.
 #pragma once
 
 #include <cstddef>

@@ -456,7 +456,7 @@ Status PosixPlatform::CreateFile(std::string_view dos_path, std::span<const std:
 
 Status PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
   const int fd = DescriptorOf(handle);
-  if (fd < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (fd < 0) return Failure(ErrorCode::kIllegalFunctionCall);
   struct stat info;
   if (fstat(fd, &info) != 0) return FailedOn(handle, "find the length of", errno);
   length_bytes = static_cast<std::int64_t>(info.st_size);
@@ -465,7 +465,7 @@ Status PosixPlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) 
 
 Status PosixPlatform::StampOf(FileHandle handle, FileStamp& stamp) {
   const OpenFile* file = SlotOf(handle);
-  if (file == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (file == nullptr) return Failure(ErrorCode::kIllegalFunctionCall);
   // By its name, not its descriptor: a file replaced under the name (a restore, a copy renamed
   // into place) is another file now, though the descriptor still reads the old one.
   struct stat info;
@@ -482,7 +482,7 @@ Status PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
                              std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
   got_bytes = 0;
   const int fd = DescriptorOf(handle);
-  if (fd < 0 || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (fd < 0 || offset_bytes < 0) return Failure(ErrorCode::kIllegalFunctionCall);
   while (got_bytes < buffer.size()) {
     const ssize_t n =
         pread(fd, buffer.data() + got_bytes, buffer.size() - got_bytes,
@@ -500,7 +500,7 @@ Status PosixPlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
 Status PosixPlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                               std::span<const std::uint8_t> bytes) {
   const int fd = DescriptorOf(handle);
-  if (fd < 0 || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (fd < 0 || offset_bytes < 0) return Failure(ErrorCode::kIllegalFunctionCall);
   const int failure = WriteAll(fd, bytes.data(), bytes.size(), offset_bytes, WhenBlocked::kWait);
   if (failure != 0) return FailedOn(handle, "write", failure);
   return {};
@@ -515,7 +515,7 @@ std::unique_ptr<FileView> PosixPlatform::MapForReading(FileHandle handle,
 
 Status PosixPlatform::Close(FileHandle handle) {
   OpenFile* slot = SlotOf(handle);
-  if (slot == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (slot == nullptr) return Failure(ErrorCode::kIllegalFunctionCall);
   const OpenFile file = std::exchange(*slot, OpenFile());
   // After EINTR the descriptor is gone all the same; retrying could close someone else's.
   if (close(file.descriptor) != 0 && errno != EINTR) return FailedAt("close", file.path, errno);

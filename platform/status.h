@@ -24,5 +24,7 @@ struct [[nodiscard]] Status {
 inline Status Failure(ErrorCode code, std::string operation, std::string path, std::string reason) {
   return {code, std::move(operation), std::move(path), std::move(reason)};
 }
+// A failure with nothing to say beyond its code (a handle that is not open).
+inline Status Failure(ErrorCode code) { return {code, {}, {}, {}}; }
 
 }  // namespace ndr

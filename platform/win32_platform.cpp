@@ -415,7 +415,7 @@ Status Win32Platform::CreateFile(std::string_view dos_path, std::span<const std:
 
 Status Win32Platform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
   HANDLE file = FileOf(handle);
-  if (file == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (file == nullptr) return Failure(ErrorCode::kIllegalFunctionCall);
   LARGE_INTEGER size{};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     length_bytes = 0;  // a device has no length
@@ -428,7 +428,7 @@ Status Win32Platform::FileLength(FileHandle handle, std::int64_t& length_bytes) 
 
 Status Win32Platform::StampOf(FileHandle handle, FileStamp& stamp) {
   HANDLE file = FileOf(handle);
-  if (file == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (file == nullptr) return Failure(ErrorCode::kIllegalFunctionCall);
   stamp = StampFrom(file);
   return {};
 }
@@ -437,7 +437,7 @@ Status Win32Platform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
                              std::span<std::uint8_t> buffer, std::size_t& got_bytes) {
   got_bytes = 0;
   HANDLE file = FileOf(handle);
-  if (file == nullptr || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (file == nullptr || offset_bytes < 0) return Failure(ErrorCode::kIllegalFunctionCall);
   while (got_bytes < buffer.size()) {
     const std::size_t left = buffer.size() - got_bytes;
     const DWORD want =
@@ -459,7 +459,7 @@ Status Win32Platform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
 Status Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
                               std::span<const std::uint8_t> bytes) {
   HANDLE file = FileOf(handle);
-  if (file == nullptr || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (file == nullptr || offset_bytes < 0) return Failure(ErrorCode::kIllegalFunctionCall);
   std::size_t done_bytes = 0;
   while (done_bytes < bytes.size()) {
     const std::size_t left = bytes.size() - done_bytes;
@@ -481,7 +481,7 @@ Status Win32Platform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
 
 Status Win32Platform::Close(FileHandle handle) {
   OpenFile* slot = SlotOf(handle);
-  if (slot == nullptr) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (slot == nullptr) return Failure(ErrorCode::kIllegalFunctionCall);
   const OpenFile file = std::exchange(*slot, OpenFile());
   if (!CloseHandle(file.file)) {
     const DWORD failure = GetLastError();

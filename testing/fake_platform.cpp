@@ -219,7 +219,7 @@ Status FakePlatform::FileLength(FileHandle handle, std::int64_t& length_bytes) {
     return FailedOn(planned, "find the length of", handle);
   }
   const auto it = open_.find(handle);
-  if (it == open_.end()) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (it == open_.end()) return Failure(ErrorCode::kIllegalFunctionCall);
   length_bytes = static_cast<std::int64_t>(disk_->files[it->second.key].size());
   return {};
 }
@@ -236,7 +236,7 @@ FileStamp FakePlatform::StampOfKey(const std::string& key) const {
 
 Status FakePlatform::StampOf(FileHandle handle, FileStamp& stamp) {
   const auto it = open_.find(handle);
-  if (it == open_.end()) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (it == open_.end()) return Failure(ErrorCode::kIllegalFunctionCall);
   stamp = StampOfKey(it->second.key);
   return {};
 }
@@ -248,7 +248,7 @@ Status FakePlatform::ReadAt(FileHandle handle, std::int64_t offset_bytes,
     return FailedOn(planned, "read", handle);
   }
   const auto it = open_.find(handle);
-  if (it == open_.end() || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (it == open_.end() || offset_bytes < 0) return Failure(ErrorCode::kIllegalFunctionCall);
   if (const auto lost = lost_when_mapped_.find(it->second.key); lost != lost_when_mapped_.end()) {
     const auto offset = static_cast<std::size_t>(offset_bytes);
     for (const auto& [lost_offset, lost_length] : lost->second) {
@@ -271,7 +271,7 @@ Status FakePlatform::WriteAt(FileHandle handle, std::int64_t offset_bytes,
     return FailedOn(planned, "write", handle);
   }
   const auto it = open_.find(handle);
-  if (it == open_.end() || offset_bytes < 0) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (it == open_.end() || offset_bytes < 0) return Failure(ErrorCode::kIllegalFunctionCall);
   if (!it->second.writable) return FailedOn(ErrorCode::kPathFileAccessError, "write", handle);
   std::string& file = disk_->files[it->second.key];
   const auto end = static_cast<std::size_t>(offset_bytes) + bytes.size();
@@ -359,7 +359,7 @@ Status FakePlatform::Close(FileHandle handle) {
   // A failed close still releases the handle, as on the hosts.
   Release(handle);
   if (!status.ok()) return status;
-  if (!is_open) return {ErrorCode::kIllegalFunctionCall, {}, {}, {}};
+  if (!is_open) return Failure(ErrorCode::kIllegalFunctionCall);
   return {};
 }
 

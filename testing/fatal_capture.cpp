@@ -13,7 +13,7 @@ namespace {
 }  // namespace
 
 FatalError::FatalError(ErrorCode error_code, CallSite error_site)
-    : FatalError(Status{error_code, {}, {}, {}}, error_site) {}
+    : FatalError(Failure(error_code), error_site) {}
 
 FatalError::FatalError(Status error, CallSite error_site)
     : code(error.code),
