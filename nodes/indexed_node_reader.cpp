@@ -1,4 +1,5 @@
-// IndexedNodeReader.
+// IndexedNodeReader: the index read in batches, the plan of the records each batch names, and
+// the walk that hands them out in index order.
 #include "nodes/indexed_node_reader.h"
 
 #include <algorithm>

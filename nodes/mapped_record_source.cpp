@@ -1,4 +1,5 @@
-// MappedRecordSource.
+// MappedRecordSource: records read in place from a mapping, fetched run by run, read again
+// through ReadAt once the view has lost a page.
 #include "nodes/mapped_record_source.h"
 
 #include <algorithm>
@@ -69,7 +70,8 @@ const std::uint8_t* MappedRecordSource::ShortRecord(std::size_t offset) {
   const std::span<const std::uint8_t> bytes = view_->bytes();
   const std::span<const std::uint8_t> held =
       offset < bytes.size() ? bytes.subspan(offset) : std::span<const std::uint8_t>();
-  std::fill(std::copy(held.begin(), held.end(), record_.begin()), record_.end(), std::uint8_t{0});
+  std::copy(held.begin(), held.end(), record_.begin());
+  ZeroPastEnd(record_, held.size());
   return record_.data();
 }
 

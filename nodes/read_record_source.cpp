@@ -1,10 +1,13 @@
-// ReadRecordSource.
+// ReadRecordSource: runs of records read in 256 KiB pieces, of which only the postal fields and
+// the deleted mark are kept.
 #include "nodes/read_record_source.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
+
+#include "platform/file_rules.h"
 
 namespace ndr {
 namespace {
@@ -87,8 +90,8 @@ void ReadRecordSource::Keep(std::int64_t record_number, std::span<const std::uin
   std::span<const std::uint8_t> record = bytes;
   if (bytes.size() < kNodeRecordSizeBytes) {
     // Cut by the end of the file, or past it: zero bytes for what is missing.
-    std::fill(std::copy(bytes.begin(), bytes.end(), short_record_.begin()), short_record_.end(),
-              std::uint8_t{0});
+    std::copy(bytes.begin(), bytes.end(), short_record_.begin());
+    ZeroPastEnd(short_record_, bytes.size());
     record = short_record_;
   }
   if (record_number == last_named) std::copy(record.begin(), record.end(), last_named_.begin());
