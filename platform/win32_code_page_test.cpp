@@ -2,8 +2,6 @@
 // code page the DOS module saw. The names below hold letters whose bytes differ between code page
 // 437 and the ANSI code page 1252, or that 1252 lacks: taken through CP_ACP they would give other
 // bytes, '?' or another directory.
-#include <windows.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,6 +14,8 @@
 #include "testing/gtest/platform_calls.h"
 #include "testing/records.h"
 #include "testing/temp_directory.h"
+// Last: <windows.h> makes CreateFile a macro, which would rename the platform's call.
+#include <windows.h>
 #undef CreateFile
 
 #include "gtest/gtest.h"

@@ -1,8 +1,6 @@
 // Paths past MAX_PATH (260 characters): the file calls get the \\?\ form of the full path, and
 // the program's manifest declares it long-path aware. Wine has no such limit, so a deep data
 // directory works there either way; the forms and the manifest are checked directly.
-#include <windows.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +10,8 @@
 #include "testing/child_process.h"
 #include "testing/records.h"
 #include "testing/temp_directory.h"
+// Last: <windows.h> makes CreateFile a macro, which would rename the platform's call.
+#include <windows.h>
 #undef CreateFile
 
 #include "gtest/gtest.h"

@@ -3,11 +3,11 @@
 // played by a second handle of this process: Windows checks them per handle.
 #include "platform/win32_platform.h"
 
-#include <windows.h>
-
 #include "platform/host_platform.h"
 #include "testing/gtest/platform_calls.h"
 #include "testing/temp_directory.h"
+// Last: <windows.h> makes CreateFile a macro, which would rename the platform's call.
+#include <windows.h>
 #undef CreateFile
 
 #include <filesystem>
